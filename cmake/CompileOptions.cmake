@@ -1,0 +1,46 @@
+# Options every Corvane target shares. The audio path is single-precision maths
+# exactly as written, so no contraction into fused multiply-adds and no
+# fast-math: the Linux and Windows builds must give the same samples.
+set(CORVANE_SANITIZE "" CACHE STRING "Sanitizer build: address (ASan+UBSan), thread, or empty")
+
+add_library(corvane_options INTERFACE)
+target_compile_options(corvane_options INTERFACE
+  -Wall -Wextra -Werror
+  -ffp-contract=off -fno-fast-math -fno-finite-math-only)
+target_compile_features(corvane_options INTERFACE cxx_std_20)
+
+if(CORVANE_SANITIZE STREQUAL "address")
+  target_compile_options(corvane_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
+elseif(CORVANE_SANITIZE STREQUAL "thread")
+  target_compile_options(corvane_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(corvane_options INTERFACE -fsanitize=thread)
+endif()
+
+if(WIN32)
+  # The DLL and the test programs must import only Windows system DLLs.
+  target_link_options(corvane_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+# corvane_folder_library(NAME DIR [LIBS...]): one static library per source
+# folder, from every .cpp in it. Files ending in _win32.cpp build only for
+# Windows, files ending in _posix.cpp only elsewhere.
+function(corvane_folder_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  list(FILTER sources EXCLUDE REGEX "/entry\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC corvane_options ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE corvane_options ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,23 @@
+#!/bin/sh
+# wine-run.sh PREFIX PROGRAM [ARGS...]
+# Runs a Windows program under Wine without an X server: the null graphics driver
+# still creates and paints windows off screen. The prefix lives in the build tree.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+shift
+unset DISPLAY
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/.corvane-ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Several tests may start at once; the first one sets the prefix up.
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.corvane-ready" ]; then
+      "$wine" regedit /S "$here/wine-headless.reg" >/dev/null 2>&1 || true
+      /usr/lib/wine/wineserver -w || true
+      touch "$WINEPREFIX/.corvane-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+exec "$wine" "$@"

@@ -1,0 +1,33 @@
+// One second-order filter section: cookbook designs with Corvane's guards and
+// clamps, run as Direct Form I with flushing of tiny values.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+enum BiquadType : int8_t {
+  kHighPass = 1,
+  kLowPass = 3,
+  kBandPass = 9,  // constant 0 dB peak gain; q is the bandwidth in octaves
+};
+
+struct Biquad {
+  int8_t type;
+  float frequency;  // Hz; the design writes its clamped value back
+  float q;          // Q, or bandwidth in octaves for the band-pass; 0 becomes 0.707
+  float b0, b1, b2, a1, a2;  // already divided by a0
+  float x1, x2, y1, y2;      // Direct Form I state
+};
+
+// Sets the settings and zeroes state and coefficients (only the engine's
+// construction does this; designs never clear state).
+void initBiquad(Biquad& filter, int8_t type, float frequency, float q);
+
+// Coefficients for the given rate. A rate of 0 changes nothing.
+void designBiquad(Biquad& filter, float sampleRate);
+
+// Filters count samples in place, continuing from the stored state.
+void runBiquad(Biquad& filter, float* samples, int32_t count);
+
+}  // namespace corvane

@@ -1,0 +1,24 @@
+// Single-cycle wavetables built from wave components: the carrier (three
+// components, tapered and normalised to 0.95) and the modulator (one component,
+// as it comes). Built on program changes only, never on the audio path.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/wave_component.h"
+
+namespace corvane {
+
+// All of these do nothing when n <= 0 or table is null.
+void clearTable(float* table, int32_t n);
+void addWaveComponent(const WaveComponent& component, int32_t n, float* table);
+void taperTable(int32_t n, float* table, int8_t windowAmount);
+void normaliseTable(int32_t n, float* table);
+
+// clear, add components[0..2], taper by windowAmount, normalise.
+void buildCarrierTable(const WaveComponent components[3], int8_t windowAmount, float* table,
+                       int32_t n);
+// clear, add the component; no taper, no normalisation.
+void buildModulatorTable(const WaveComponent& component, float* table, int32_t n);
+
+}  // namespace corvane

@@ -1,0 +1,115 @@
+// The one heap object that holds all sound state: voices, programs, filters,
+// effects, tables and ramps. Every operation here is called by the shell, which
+// keeps them from overlapping (its update handshake); none of them locks.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/biquad.h"
+#include "dsp/ensemble.h"
+#include "dsp/level_delay.h"
+#include "dsp/waveshaper.h"
+#include "engine/plugin_core.h"
+#include "engine/program_record.h"
+
+namespace corvane {
+
+constexpr int kNumVoices = 8;
+constexpr int kNumEnvelopes = 3;
+constexpr int32_t kBlockLimit = 1024;  // longest stretch one renderBlock covers
+
+// A value gliding to a target; target is read only while step is non-zero.
+struct Ramp {
+  float current;
+  float target;
+  float step;
+};
+
+struct PreparedEnvelope {
+  float slopeAbove;
+  float slopeBelow;
+  float levels[5];
+  int32_t segmentEnds[4];  // microseconds
+  int32_t releaseUs;
+  float inverseDurations[4];
+  float inverseRelease;
+  const float* riseCurve;
+  int32_t riseCurveSize;
+  int8_t keySplit;
+};
+
+enum VoiceState : uint8_t {
+  kVoiceIdle = 0,
+  kVoiceHeld = 1,
+  kVoiceReleased = 2,
+};
+
+struct Voice {
+  PreparedEnvelope* envelopes;  // owned, kNumEnvelopes
+  int8_t envelopeCount;
+  float usPerSample;
+  uint8_t state;
+  int8_t note;
+  int8_t velocity;
+  float* levels;      // owned, kNumEnvelopes
+  float* heldLevels;  // owned, kNumEnvelopes
+  float pmPhase;
+  float carrierPhase;
+  int32_t elapsed;
+};
+
+struct VoiceLfo {
+  float phase;
+  float step;
+};
+
+struct Engine {
+  Waveshaper shaper;
+  Voice voices[kNumVoices];
+  Biquad highPass;
+  Biquad lowPass;
+  Biquad bandFilter;
+  Ensemble ensemble;
+  LevelDelay levelDelayLine;
+  ProgramRecord* currentProgram;
+  ProgramRecord programs[kNumPrograms];
+  float sampleRate;
+  Ramp gainRamp;
+  Ramp bendRamp;
+  float* carrierTable;
+  float* modulatorTable;
+  float* lfoTable;
+  float* curveTable;
+  float noteStep[128];
+  VoiceLfo voiceLfo[kNumVoices];
+  int32_t tableLength;
+  int32_t curveLength;
+  GuiControl controls[kNumControls];
+};
+
+// The module-wide tables the core construction fills.
+extern float noteFrequency[128];
+extern const char* const kHostStrings[kNumStrings];
+
+// Core construction after the shell has zeroed the core and set sample rate,
+// block size, module path and MIDI channel defaults. Builds the engine.
+// withEditor adds capability bit 2. Returns false, with nothing left allocated,
+// when storage cannot be obtained (the shell then refuses to create the plug-in).
+bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback loader);
+// Frees the tables, the engine's members in reverse order and the engine.
+void teardownPluginCore(PluginCore& core);
+
+// MIDI entry: status with channel bits cleared, data bytes as given.
+int32_t processMidi(PluginCore& core, int32_t status, int16_t data1, int16_t data2);
+// Renders n samples of the voices and the effect chain into outputs[0] and
+// outputs[1] (n <= kBlockLimit).
+int32_t renderBlock(PluginCore& core, float** outputs, int32_t n);
+// Selects program index (0..19) or re-applies the current one (negative).
+void applyProgram(PluginCore& core, int32_t index);
+// Everything that depends on the rate; ends with applyProgram(-1).
+void setupSampleRate(PluginCore& core, float sampleRate);
+// The six automatable parameters.
+void applyParameter(PluginCore& core, int32_t index, float value);
+float readParameter(const PluginCore& core, int32_t index, char* text);
+
+}  // namespace corvane

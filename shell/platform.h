@@ -1,0 +1,17 @@
+// The three platform calls outside the editor; one file each for Windows
+// (platform_win32.cpp) and POSIX (platform_posix.cpp).
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// Gives up the rest of the time slice (Sleep(0) / sched_yield).
+void yieldProcessor();
+// Sleeps about one millisecond (the editor's wait for a finished plug-in).
+void sleepOneMillisecond();
+// Full file name of the loaded plug-in library, read with the module handle
+// recorded when the library was loaded; empty when it cannot be had.
+std::string moduleFileName();
+
+}  // namespace corvane
