@@ -1,0 +1,96 @@
+// The plug-in object the host creates through the entry point and talks to for
+// as long as it keeps the plug-in loaded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "engine/plugin_core.h"
+#include "shell/update_gate.h"
+#include "vst/audio_effect.h"
+
+namespace corvane {
+
+// One MIDI event waiting for the next block.
+struct QueuedEvent {
+  int32_t deltaFrames;
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+};
+
+constexpr int32_t kInitialQueueCapacity = 1024;
+constexpr int32_t kQueueGrowthMargin = 32;
+constexpr int kParamTextLength = 44;
+
+class quvVst : public vst::AudioEffectX {
+ public:
+  // Throws std::bad_alloc when storage cannot be had (the entry point turns
+  // that into a null answer for the host).
+  explicit quvVst(vst::HostCallback host);
+  ~quvVst() override;
+
+  // Host surface (shell/quv_vst.cpp).
+  void suspend() override;
+  void resume() override;
+  void setSampleRate(float rate) override;
+  bool getEffectName(char* text) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  int32_t getVendorVersion() override;
+  int32_t canDo(const char* text) override;
+
+  // Block processing (shell/block_processing.cpp).
+  int32_t processEvents(vst::VstEvents* events) override;
+  void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+
+  // Programs and parameters for the host (shell/host_access.cpp).
+  void setProgram(int32_t program) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+  void setParameter(int32_t index, float value) override;
+  float getParameter(int32_t index) override;
+  void getParameterDisplay(int32_t index, char* text) override;
+  void getParameterName(int32_t index, char* text) override;
+  void getParameterLabel(int32_t index, char* text) override;
+
+  // State chunks (shell/chunks.cpp).
+  int32_t getChunk(void** data, bool isPreset) override;
+  int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+
+  // The sound-design file loader, registered as the core's control callback
+  // (shell/sound_design.cpp). Acts only for the title (100) on WM_LBUTTONUP.
+  static void loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t message,
+                                  PluginCore* sameCore);
+
+  // Refreshes paramCache from the engine (after program and chunk changes).
+  void refreshParamCache();
+
+  // Shared with the editor.
+  PluginCore core{};
+  std::atomic<uint8_t> pluginReady{0};
+  std::atomic<uint8_t> suspended{1};
+  UpdateGate gate;
+
+ protected:
+  // The two engine calls of block processing; tests record them by overriding.
+  virtual void renderStretch(float** outputs, int32_t frames);
+  virtual void deliverMidi(int32_t status, int16_t data1, int16_t data2);
+
+ private:
+  void handleEvent(const QueuedEvent& event);
+
+  QueuedEvent* eventQueue = nullptr;
+  int32_t eventCount = 0;
+  int32_t eventCapacity = 0;
+  int32_t cachedParamIndex = -1;
+  float cachedParamValue = 0.0f;
+  char cachedParamText[kParamTextLength] = {};
+};
+
+// Message code of a left-button release (as Win32's WM_LBUTTONUP).
+constexpr uint32_t kMessageLeftButtonUp = 0x0202;
+constexpr int32_t kTitleControlIndex = 100;
+
+}  // namespace corvane
