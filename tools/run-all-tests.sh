@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds every configuration and runs every test: the native suite, the same
+# suite under ASan+UBSan, the concurrency tests under TSan, the Windows build's
+# suite under Wine, the Linux/Windows render cross-check and a bounded fuzzing
+# run of every fuzz target. Exits non-zero when anything fails; nothing is
+# skipped silently.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${CORVANE_FUZZ_SECONDS:-60}
+failed=()
+passed=()
+
+step() {
+  local name=$1
+  shift
+  echo
+  echo "=== $name ==="
+  local start=$SECONDS
+  if "$@"; then
+    passed+=("$name")
+    echo "=== $name: passed in $((SECONDS - start)) s ==="
+  else
+    failed+=("$name")
+    echo "=== $name: FAILED after $((SECONDS - start)) s ==="
+  fi
+}
+
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
+
+native() { build native && ctest --preset native -j "$jobs"; }
+
+asan() {
+  build native-asan &&
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --preset native-asan -j "$jobs"
+}
+
+# Only the tests that exercise several threads: the rest gains nothing from
+# TSan and runs slowly under it.
+tsan() {
+  build native-tsan &&
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --preset native-tsan -j "$jobs" -L concurrency --no-tests=error
+}
+
+win64() { build win64 && ctest --preset win64 -j 4; }
+
+cross_check() { tools/cross-check.sh; }
+
+fuzz() { CORVANE_FUZZ_SECONDS=$fuzz_seconds fuzz/run-fuzzers.sh; }
+
+step "native build and tests" native
+step "ASan+UBSan build and tests" asan
+step "TSan concurrency tests" tsan
+step "Windows build and tests under Wine" win64
+step "Linux/Windows render cross-check" cross_check
+step "fuzzing (${fuzz_seconds} s per target)" fuzz
+
+echo
+echo "Stages passed: ${#passed[@]}; failed: ${#failed[@]}"
+for f in "${failed[@]+"${failed[@]}"}"; do echo "  FAILED: $f"; done
+echo "${#passed[@]} passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]
