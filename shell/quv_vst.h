@@ -23,6 +23,7 @@ struct QueuedEvent {
 constexpr int32_t kInitialQueueCapacity = 1024;
 constexpr int32_t kQueueGrowthMargin = 32;
 constexpr int kParamTextLength = 44;
+constexpr int32_t kMaxChannels = 16;  // most inputs or outputs reported to a host
 
 class quvVst : public vst::AudioEffectX {
  public:
@@ -78,6 +79,11 @@ class quvVst : public vst::AudioEffectX {
   virtual void renderStretch(float** outputs, int32_t frames);
   virtual void deliverMidi(int32_t status, int16_t data1, int16_t data2);
 
+  // Copies the core's descriptor into the host's record: counts capped at
+  // kMaxChannels (lowered in the core too), flags, unique ID, programs and
+  // parameters.
+  void publishDescriptor();
+
  private:
   void handleEvent(const QueuedEvent& event);
 
@@ -87,6 +93,9 @@ class quvVst : public vst::AudioEffectX {
   int32_t cachedParamIndex = -1;
   float cachedParamValue = 0.0f;
   char cachedParamText[kParamTextLength] = {};
+  // Where the engine writes a stretch for an output the host left out (a null
+  // pointer), so the voices still advance and nothing is written through null.
+  float discardBuffers[2][kBlockLimit] = {};
 };
 
 // Message code of a left-button release (as Win32's WM_LBUTTONUP).
