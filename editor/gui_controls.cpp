@@ -1,0 +1,91 @@
+#include "editor/gui_controls.h"
+
+#include <limits>
+
+#include "dsp/numeric.h"
+#include "engine/engine.h"
+
+namespace corvane {
+
+namespace {
+
+// Room for any display text readParameter writes (a signed decimal integer).
+constexpr int kScratchTextLength = 64;
+
+int32_t scaleUnits(int32_t units, float scale) {
+  return truncToInt32(static_cast<float>(units) * scale);
+}
+
+int32_t atLeastOne(int32_t pixels) { return pixels == 0 ? 1 : pixels; }
+
+int16_t toRectCoordinate(int32_t pixels) {
+  if (pixels > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+  if (pixels < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+  return static_cast<int16_t>(pixels);
+}
+
+}  // namespace
+
+bool isBound(const GuiControl& control) {
+  return control.paramIndex >= 0 && control.paramIndex < kNumAutomatableParams;
+}
+
+float currentValue(const PluginCore& core, const GuiControl& control) {
+  if (isBound(control) && core.paramCache) return core.paramCache[control.paramIndex];
+  return control.value;
+}
+
+ScaledRect scaledRect(const GuiControl& control, float scale) {
+  ScaledRect r{};
+  r.x = scaleUnits(control.x, scale);
+  r.y = scaleUnits(control.y, scale);
+  r.w = atLeastOne(scaleUnits(control.width, scale));
+  r.h = atLeastOne(scaleUnits(control.height, scale));
+  // The font height lives in 8 bits; only its low byte survives the scaling.
+  auto font = static_cast<int8_t>(static_cast<uint8_t>(scaleUnits(control.fontHeight, scale)));
+  r.fontHeight = font == 0 ? int8_t{1} : font;
+  return r;
+}
+
+void addControl(PluginCore& core, GuiControl& control) {
+  if (!core.controlList) {
+    core.controlList = &control;
+  } else {
+    GuiControl* last = core.controlList;
+    while (last->next) last = last->next;
+    last->next = &control;
+  }
+  if (isBound(control)) {
+    char scratch[kScratchTextLength] = {};
+    float value = readParameter(core, control.paramIndex, scratch);
+    if (core.paramCache) core.paramCache[control.paramIndex] = value;
+  }
+  control.changed = 1;
+  control.next = nullptr;
+}
+
+bool containsPoint(const ScaledRect& r, int32_t x, int32_t y) {
+  // Widened so a rectangle near the int32 limits cannot overflow the sum.
+  return x >= r.x && int64_t{x} <= int64_t{r.x} + r.w && y >= r.y &&
+         int64_t{y} <= int64_t{r.y} + r.h;
+}
+
+GuiControl* hitTest(const PluginCore& core, int32_t x, int32_t y) {
+  for (GuiControl* c = core.controlList; c; c = c->next)
+    if (containsPoint(scaledRect(*c, core.editorScale), x, y)) return c;
+  return nullptr;
+}
+
+void markParameterControls(PluginCore& core, int32_t paramIndex) {
+  for (GuiControl* c = core.controlList; c; c = c->next)
+    if (c->paramIndex == paramIndex) c->changed = 1;
+}
+
+vst::ERect editorRect(const PluginCore& core) {
+  vst::ERect rect{};
+  rect.bottom = toRectCoordinate(scaleUnits(core.editorHeight, core.editorScale));
+  rect.right = toRectCoordinate(scaleUnits(core.editorWidth, core.editorScale));
+  return rect;
+}
+
+}  // namespace corvane

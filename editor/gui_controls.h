@@ -1,0 +1,47 @@
+// The editor's control list: appending, scaling, current values, hit testing
+// and repaint marks. Portable; the Win32 editor and the tests share it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/plugin_core.h"
+#include "vst/aeffect.h"
+
+namespace corvane {
+
+constexpr int32_t kNumAutomatableParams = 6;
+
+// A control's geometry in pixels, with its font height.
+struct ScaledRect {
+  int32_t x, y, w, h;
+  int8_t fontHeight;
+};
+
+// Whether the control stands for one of the automatable parameters.
+bool isBound(const GuiControl& control);
+
+// The value painting and dragging start from: the parameter's cached value
+// for a bound control, the control's own value otherwise.
+float currentValue(const PluginCore& core, const GuiControl& control);
+
+// Layout units to pixels; sizes and font height never come out as 0.
+ScaledRect scaledRect(const GuiControl& control, float scale);
+
+// Appends a control to the core's list, primes the parameter cache from the
+// engine when the control is bound, and marks it for repaint.
+void addControl(PluginCore& core, GuiControl& control);
+
+// Whether the point lies in the rectangle, edges included.
+bool containsPoint(const ScaledRect& r, int32_t x, int32_t y);
+
+// The first control in list order whose pixel rectangle holds the point,
+// edges included; null when none does.
+GuiControl* hitTest(const PluginCore& core, int32_t x, int32_t y);
+
+// Marks every control standing for the parameter for the next partial repaint.
+void markParameterControls(PluginCore& core, int32_t paramIndex);
+
+// The editor rectangle the host is given: the editor size in pixels.
+vst::ERect editorRect(const PluginCore& core);
+
+}  // namespace corvane

@@ -1,0 +1,96 @@
+#include "editor/pointer_input.h"
+
+#include "dsp/numeric.h"
+#include "editor/drag.h"
+#include "editor/gui_controls.h"
+#include "editor/message_codes.h"
+#include "engine/engine.h"
+
+namespace corvane {
+
+namespace {
+
+bool reportsToCallback(const PluginCore& core, const GuiControl& control) {
+  return core.controlCallback && (control.style & styleCallback);
+}
+
+void callBack(const EditorLink& link, GuiControl& control, uint32_t message) {
+  if (!reportsToCallback(*link.core, control)) return;
+  link.core->controlCallback(link.core, control.paramIndex, message, link.core);
+  applyControlValue(link, control, kResendValue);
+}
+
+}  // namespace
+
+void applyControlValue(const EditorLink& link, GuiControl& control, float value) {
+  if (!link.pluginReady || !link.pluginReady->load(std::memory_order_acquire)) return;
+  PluginCore& core = *link.core;
+  if (isBound(control) && core.paramCache) {
+    const int32_t index = control.paramIndex;
+    if (value >= 0.0f && value <= 1.0f) core.paramCache[index] = value;
+    {
+      EditScope edit(*link.gate);
+      applyParameter(core, index, core.paramCache[index]);
+    }
+    markParameterControls(core, index);
+  }
+  if (core.editorWindow && link.requestRepaint) link.requestRepaint(core);
+}
+
+bool pressPointer(const EditorLink& link, PointerState& state, uint32_t message, int32_t x,
+                  int32_t y) {
+  GuiControl* hit = hitTest(*link.core, x, y);
+  if (hit) {
+    state.anchorX = x;
+    state.anchorY = y;
+  }
+  // Leaving the focused control re-sends its value, whatever the press hit.
+  if (state.focusControl) applyControlValue(link, *state.focusControl, kResendValue);
+  state.focusControl = hit;
+  state.dragControl = hit;
+  if (!hit) return true;
+  callBack(link, *hit, message);
+  return false;
+}
+
+bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t y,
+                 float fineFactor) {
+  GuiControl* control = state.dragControl;
+  if (!control) return true;
+  if (control->type != kKnob) return false;
+  const PluginCore& core = *link.core;
+  const ScaledRect r = scaledRect(*control, core.editorScale);
+  // Upward is positive; the anchor follows the pointer so each move counts
+  // from the one before.
+  const int32_t dx = saturateToInt32(int64_t{x} - state.anchorX);
+  const int32_t dy = saturateToInt32(int64_t{state.anchorY} - y);
+  const float v = dragValue(currentValue(core, *control), dx, dy, fineFactor, control->range, r.w);
+  control->value = v;
+  applyControlValue(link, *control, v);
+  state.anchorX = x;
+  state.anchorY = y;
+  return true;
+}
+
+bool releasePointer(const EditorLink& link, PointerState& state, uint32_t message) {
+  GuiControl* control = state.dragControl;
+  if (!control) return true;
+  state.dragControl = nullptr;
+  callBack(link, *control, message);
+  return false;
+}
+
+GuiControl* dropTarget(const PluginCore& core, int32_t x, int32_t y) {
+  if (!core.controlCallback) return nullptr;
+  for (GuiControl* c = core.controlList; c; c = c->next) {
+    if ((c->style & styleCallback) && containsPoint(scaledRect(*c, core.editorScale), x, y))
+      return c;
+  }
+  return nullptr;
+}
+
+void deliverDrop(const EditorLink& link, GuiControl& control) {
+  callBack(link, control, kMessageDropFiles);
+}
+
+}  // namespace corvane

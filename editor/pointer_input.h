@@ -1,0 +1,59 @@
+// The editor's pointer and drop logic as plain functions on a small state
+// record, so the Win32 window procedure only decodes messages and the logic
+// is tested without a window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/plugin_core.h"
+#include "shell/update_gate.h"
+
+namespace corvane {
+
+// What a press, a drag and a release remember between messages.
+struct PointerState {
+  int32_t anchorX = 0;  // position the next drag move is measured from
+  int32_t anchorY = 0;
+  GuiControl* dragControl = nullptr;   // receives moves until a release
+  GuiControl* focusControl = nullptr;  // last control pressed
+};
+
+// The plug-in around the editor: its core, its readiness, the update
+// handshake, and how to ask the open window for a repaint.
+struct EditorLink {
+  PluginCore* core;
+  const std::atomic<uint8_t>* pluginReady;
+  UpdateGate* gate;
+  void (*requestRepaint)(PluginCore& core);
+};
+
+// Value that asks applyControlValue to send the current value again.
+constexpr float kResendValue = 2.0f;
+
+// Sends a control's value to the parameter model and the screen: a value
+// outside 0..1 re-sends the cached one. Nothing happens before the plug-in
+// is ready.
+void applyControlValue(const EditorLink& link, GuiControl& control, float value);
+
+// A left or right button press at (x, y). Returns whether the message is
+// fully handled (false lets the default window procedure see it too).
+bool pressPointer(const EditorLink& link, PointerState& state, uint32_t message, int32_t x,
+                  int32_t y);
+
+// A pointer move to (x, y) with the given fine factor.
+bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t y,
+                 float fineFactor);
+
+// A left or right button release.
+bool releasePointer(const EditorLink& link, PointerState& state, uint32_t message);
+
+// The control that takes a file dropped at (x, y): the first one there that
+// reports to the control callback, while a callback is registered.
+GuiControl* dropTarget(const PluginCore& core, int32_t x, int32_t y);
+
+// Tells the callback about a drop whose path is already in droppedFilePath,
+// then repaints the control.
+void deliverDrop(const EditorLink& link, GuiControl& control);
+
+}  // namespace corvane

@@ -1,0 +1,74 @@
+// The editor object: a 364 x 104 child window in the host's editor frame,
+// painted with GDI from a back buffer. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "editor/pointer_input.h"
+#include "engine/plugin_core.h"
+#include "vst/aeffguieditor.h"
+
+namespace corvane {
+
+class quvVst;
+
+// Editors raised at creation and at every open, lowered at every close; the
+// window class goes when no use remains.
+extern std::atomic<int32_t> editorUseCount;
+
+class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
+ public:
+  explicit quvGui(quvVst& plugin);
+  ~quvGui() override;
+
+  // Creates the editor window in the host's parent window.
+  bool open(void* parentWindow) override;
+  // Destroys the window and its back buffer.
+  void close() override;
+
+  // The link the pointer logic uses to reach the plug-in.
+  EditorLink link() const;
+
+  char windowClassName[100] = {};
+  OSVERSIONINFOA osVersion{};
+  PointerState pointer;
+  HBITMAP backBitmap = nullptr;
+  HDC backDc = nullptr;
+  PluginCore* core;
+  quvVst* plugin;
+
+ private:
+  void releaseWindow();
+};
+
+// The window procedure of the editor's class.
+LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Pointer and drop messages; false lets the default procedure handle them.
+bool handleEditorMessage(quvGui& editor, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Brings the back buffer up to date (full or partial) and copies it to the
+// window; target is the device context to copy to, or null for WM_PAINT.
+void paintEditor(quvGui& editor, HWND window, HDC target = nullptr);
+
+// Draws one control into the device context.
+void drawControl(quvGui& editor, HDC dc, const GuiControl& control);
+
+// Writes text centred in a box; null or empty text draws nothing.
+void drawCentredText(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, const char* text,
+                     COLORREF colour);
+
+// The font of a control's text, from its height and style bits.
+HFONT makeControlFont(int32_t height, uint32_t style);
+
+// A raised disc: outline, fill, highlight and shadow rims.
+void drawCircleBody(HDC dc, COLORREF frame, int32_t left, int32_t top, int32_t right,
+                    int32_t bottom, COLORREF colour);
+
+// The module's instance handle (the DLL when built into it).
+HINSTANCE editorModule();
+
+}  // namespace corvane

@@ -1,0 +1,127 @@
+// The editor object's life: creation with the plug-in, the window and back
+// buffer made at each open and released at each close, the window class
+// registered once.
+#include <atomic>
+#include <cstdio>
+
+#include "editor/gui_controls.h"
+#include "editor/layout.h"
+#include "editor/quv_gui.h"
+#include "shell/editor_hooks.h"
+#include "shell/quv_vst.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace corvane {
+
+std::atomic<int32_t> editorUseCount{0};
+
+namespace {
+
+constexpr UINT kClassStyle = CS_DBLCLKS | CS_GLOBALCLASS;
+constexpr int kClassExtraBytes = 32;
+constexpr int kWindowExtraBytes = 32;
+constexpr DWORD kWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD kFirstCompositedMajorVersion = 6;
+constexpr int kFullRepaintsAfterOpen = 2;
+
+void registerEditorClass(const char* name) {
+  WNDCLASSA wc{};
+  wc.style = kClassStyle;
+  wc.lpfnWndProc = editorWindowProc;
+  wc.cbClsExtra = kClassExtraBytes;
+  wc.cbWndExtra = kWindowExtraBytes;
+  wc.hInstance = editorModule();
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = name;
+  // A second plug-in instance in the process finds the class already there,
+  // with the same procedure, and uses it.
+  RegisterClassA(&wc);
+}
+
+}  // namespace
+
+HINSTANCE editorModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+quvGui::quvGui(quvVst& owner) : AEffGUIEditor(&owner), core(&owner.core), plugin(&owner) {
+  ++editorUseCount;
+  rect_ = editorRect(*core);
+}
+
+quvGui::~quvGui() {
+  releaseWindow();
+  if (editorUseCount.load() <= 0 && windowClassName[0])
+    UnregisterClassA(windowClassName, editorModule());
+}
+
+EditorLink quvGui::link() const {
+  return EditorLink{core, &plugin->pluginReady, &plugin->gate, requestEditorRepaint};
+}
+
+bool quvGui::open(void* parentWindow) {
+  AEffGUIEditor::open(parentWindow);
+  // A host that opens twice without closing would otherwise leave the first
+  // window behind, still pointing at this editor.
+  releaseWindow();
+  if (!windowClassName[0]) layoutControls(*core);
+
+  osVersion = OSVERSIONINFOA{};
+  osVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+  GetVersionExA(&osVersion);
+
+  HINSTANCE module = editorModule();
+  if (!windowClassName[0]) {
+    char effectName[vst::kVstMaxEffectNameLen + 1] = {};
+    plugin->getEffectName(effectName);
+    std::snprintf(windowClassName, sizeof windowClassName, "VST_%s_%X", effectName,
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(module)));
+    registerEditorClass(windowClassName);
+  }
+
+  const DWORD exStyle =
+      osVersion.dwMajorVersion >= kFirstCompositedMajorVersion ? WS_EX_COMPOSITED : 0;
+  HWND window =
+      CreateWindowExA(exStyle, windowClassName, "Window", kWindowStyle, 0, 0, rect_.right,
+                      rect_.bottom, static_cast<HWND>(parentWindow), nullptr, module, this);
+  core->editorWindow = window;
+
+  HDC windowDc = GetDC(window);
+  backBitmap = CreateCompatibleBitmap(windowDc, rect_.right, rect_.bottom);
+  backDc = CreateCompatibleDC(nullptr);
+  ReleaseDC(window, windowDc);
+  if (backDc && backBitmap) SelectObject(backDc, backBitmap);
+  if (backDc) SetBkMode(backDc, TRANSPARENT);
+
+  ++editorUseCount;
+  core->fullRepaintCount = kFullRepaintsAfterOpen;
+  return true;
+}
+
+void quvGui::close() {
+  releaseWindow();
+  --editorUseCount;
+  AEffGUIEditor::close();
+}
+
+void quvGui::releaseWindow() {
+  if (backDc) {
+    DeleteDC(backDc);
+    backDc = nullptr;
+  }
+  if (backBitmap) {
+    DeleteObject(backBitmap);
+    backBitmap = nullptr;
+  }
+  if (core->editorWindow) {
+    HWND window = static_cast<HWND>(core->editorWindow);
+    // Detached first: messages sent while the window goes get default handling.
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+    core->editorWindow = nullptr;
+  }
+  // The release that ends a drag went to the window that is gone.
+  pointer.dragControl = nullptr;
+}
+
+}  // namespace corvane

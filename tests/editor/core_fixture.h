@@ -1,0 +1,76 @@
+// A real core with its engine, set up the way the plug-in object sets it up,
+// plus a link whose repaint requests and control callbacks are recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "editor/layout.h"
+#include "editor/pointer_input.h"
+#include "engine/engine.h"
+#include "engine/plugin_core.h"
+#include "shell/update_gate.h"
+
+namespace corvane::testing {
+
+struct CallbackCall {
+  int32_t paramIndex;
+  uint32_t message;
+  bool sameCoreTwice;
+};
+
+class CoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recorder = this;
+    std::memset(static_cast<void*>(&core), 0, sizeof core);
+    core.sampleRate = 44100.0f;
+    core.inverseSampleRate = 1.0f / 44100.0f;
+    core.blockSize = 1024;
+    for (auto& channel : core.midiChannels) resetMidiChannel(channel);
+    ASSERT_TRUE(constructPluginCore(core, true, &CoreFixture::recordCallback));
+    core.paramCache = paramCache;
+    setupSampleRate(core, 44100.0f);
+    // Any non-null handle: the portable logic only asks whether a window is open.
+    core.editorWindow = &fakeWindow;
+    ready.store(1);
+  }
+  void TearDown() override {
+    teardownPluginCore(core);
+    recorder = nullptr;
+  }
+
+  EditorLink link() { return EditorLink{&core, &ready, &gate, &CoreFixture::recordRepaint}; }
+
+  // The control at a position in list order (0 = the title).
+  GuiControl& control(int n) {
+    GuiControl* c = core.controlList;
+    for (int i = 0; i < n && c; ++i) c = c->next;
+    EXPECT_NE(c, nullptr);
+    return *c;
+  }
+  GuiControl& knob(int param) { return control(2 + 2 * param); }
+
+  void clearMarks() {
+    for (GuiControl* c = core.controlList; c; c = c->next) c->changed = 0;
+  }
+
+  static void recordCallback(PluginCore* c, int32_t index, uint32_t message, PluginCore* same) {
+    recorder->calls.push_back({index, message, c == &recorder->core && same == c});
+  }
+  static void recordRepaint(PluginCore&) { ++recorder->repaints; }
+
+  PluginCore core;
+  float paramCache[6] = {};
+  std::atomic<uint8_t> ready{0};
+  UpdateGate gate;
+  int fakeWindow = 0;
+  int repaints = 0;
+  std::vector<CallbackCall> calls;
+  static inline CoreFixture* recorder = nullptr;
+};
+
+}  // namespace corvane::testing

@@ -1,0 +1,263 @@
+// Presses, drags, releases and drops as the window procedure feeds them, on a
+// real core and engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core_fixture.h"
+#include "editor/drag.h"
+#include "editor/gui_controls.h"
+#include "editor/message_codes.h"
+
+namespace corvane {
+namespace {
+
+class PointerInputTest : public testing::CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    layoutControls(core);
+    clearMarks();
+  }
+  // Centre of a control in pixels.
+  int32_t centreX(const GuiControl& c) { return c.x + c.width / 2; }
+  int32_t centreY(const GuiControl& c) { return c.y + c.height / 2; }
+
+  bool press(const GuiControl& c, uint32_t message = kMessageLeftDown) {
+    return pressPointer(link(), state, message, centreX(c), centreY(c));
+  }
+  bool move(int32_t x, int32_t y, float factor = kNormalDragFactor) {
+    return movePointer(link(), state, x, y, factor);
+  }
+  bool release(uint32_t message = kMessageLeftUp) { return releasePointer(link(), state, message); }
+
+  int windowAmount() { return core.engine->currentProgram->windowAmount; }
+  int markedCount() {
+    int n = 0;
+    for (GuiControl* c = core.controlList; c; c = c->next) n += c->changed;
+    return n;
+  }
+
+  PointerState state;
+};
+
+TEST_F(PointerInputTest, DragTurnsTheKnobAndReachesTheEngine) {
+  struct Case {
+    const char* what;
+    int32_t dx, dy;  // screen offsets: negative dy is upward
+    float factor;
+    float expected;
+    int setting;  // windowAmount after applyParameter
+  };
+  const Case cases[] = {
+      {"10 right, 3 up", 10, -3, kNormalDragFactor, 0.55f, 55},
+      {"same with Shift", 10, -3, kFineDragFactor, 0.51f, 51},
+      {"3 right, 10 up", 3, -10, kNormalDragFactor, 0.55f, 55},
+      {"10 right, 10 down (tie)", 10, 10, kNormalDragFactor, 0.55f, 55},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuiControl& k = knob(0);
+    paramCache[0] = 0.5f;
+    int32_t x = centreX(k), y = centreY(k);
+    EXPECT_FALSE(press(k));  // a knob press also reaches the default procedure
+    EXPECT_EQ(state.dragControl, &k);
+    EXPECT_EQ(state.anchorX, x);
+    repaints = 0;
+    clearMarks();
+    EXPECT_TRUE(move(x + c.dx, y + c.dy, c.factor));
+    EXPECT_FLOAT_EQ(paramCache[0], c.expected);
+    EXPECT_FLOAT_EQ(k.value, c.expected);
+    EXPECT_EQ(windowAmount(), c.setting);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(state.anchorX, x + c.dx);  // the next move counts from here
+    EXPECT_EQ(state.anchorY, y + c.dy);
+    EXPECT_FALSE(release());
+    EXPECT_EQ(state.dragControl, nullptr);
+    EXPECT_EQ(state.focusControl, &k);
+  }
+}
+
+TEST_F(PointerInputTest, ClampsAtTheEndAndMovingBackActsAtOnce) {
+  GuiControl& k = knob(2);
+  paramCache[2] = 0.5f;
+  press(k);
+  int32_t x = centreX(k), y = centreY(k);
+  move(x, y - 300);
+  EXPECT_EQ(paramCache[2], 1.0f);
+  EXPECT_EQ(core.engine->currentProgram->attackScale, 100);
+  move(x, y - 298);  // two pixels back down
+  EXPECT_FLOAT_EQ(paramCache[2], 0.99f);
+  EXPECT_LT(core.engine->currentProgram->attackScale, 100);
+}
+
+TEST_F(PointerInputTest, ChangeMarksOnlyTheControlsOfItsParameter) {
+  GuiControl& k1 = knob(1);
+  press(k1);
+  clearMarks();
+  move(centreX(k1) + 4, centreY(k1));
+  EXPECT_EQ(k1.changed, 1);
+  EXPECT_EQ(markedCount(), 1);
+
+  // Parameter 0 is shared with the seven labels that carry index 0.
+  release();
+  GuiControl& k0 = knob(0);
+  press(k0);
+  clearMarks();
+  move(centreX(k0) + 4, centreY(k0));
+  EXPECT_EQ(k0.changed, 1);
+  EXPECT_EQ(markedCount(), 8);
+  EXPECT_EQ(control(0).changed, 0);  // the title is 100
+  EXPECT_EQ(control(1).changed, 1);
+}
+
+TEST_F(PointerInputTest, PressOnEmptySpaceResendsTheFocusedKnob) {
+  GuiControl& k = knob(0);
+  paramCache[0] = 0.5f;
+  press(k);
+  move(centreX(k) + 10, centreY(k));
+  release();
+  // Something else changed the program behind the editor's back: the re-send
+  // must apply the cached value again.
+  core.engine->currentProgram->windowAmount = 7;
+  repaints = 0;
+  EXPECT_TRUE(pressPointer(link(), state, kMessageLeftDown, 62, 50));
+  EXPECT_EQ(windowAmount(), 55);
+  EXPECT_FLOAT_EQ(paramCache[0], 0.55f);
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(state.focusControl, nullptr);
+  EXPECT_EQ(state.dragControl, nullptr);
+  // Nothing focused any more: another empty press sends nothing.
+  core.engine->currentProgram->windowAmount = 7;
+  EXPECT_TRUE(pressPointer(link(), state, kMessageLeftDown, 62, 50));
+  EXPECT_EQ(windowAmount(), 7);
+}
+
+TEST_F(PointerInputTest, PressingTheFocusedKnobAgainAlsoLeavesItFirst) {
+  GuiControl& k = knob(0);
+  paramCache[0] = 0.3f;
+  press(k);
+  release();
+  core.engine->currentProgram->windowAmount = 7;
+  press(k);
+  EXPECT_EQ(windowAmount(), 30);
+  EXPECT_EQ(state.focusControl, &k);
+}
+
+TEST_F(PointerInputTest, TitleClicksReachTheCallbackAndOnlyAskForARepaint) {
+  GuiControl& title = control(0);
+  float before[6];
+  std::memcpy(before, paramCache, sizeof before);
+  EXPECT_FALSE(press(title));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].paramIndex, 100);
+  EXPECT_EQ(calls[0].message, kMessageLeftDown);
+  EXPECT_TRUE(calls[0].sameCoreTwice);
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(markedCount(), 0);  // unbound: nothing to mark
+
+  // Moving over the title does not drag it.
+  EXPECT_FALSE(move(centreX(title) + 50, centreY(title)));
+  EXPECT_EQ(title.value, 0.0f);
+
+  EXPECT_FALSE(release());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].message, kMessageLeftUp);
+  EXPECT_EQ(repaints, 2);
+  EXPECT_EQ(std::memcmp(before, paramCache, sizeof before), 0);
+
+  press(title, kMessageRightDown);
+  release(kMessageRightUp);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[2].message, kMessageRightDown);
+  EXPECT_EQ(calls[3].message, kMessageRightUp);
+}
+
+TEST_F(PointerInputTest, KnobsAndCaptionsDoNotCallBack) {
+  press(knob(3));
+  release();
+  press(control(5));
+  release();
+  EXPECT_TRUE(calls.empty());
+  core.controlCallback = nullptr;  // and a title without a callback only focuses
+  press(control(0));
+  release();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PointerInputTest, MoveOrReleaseWithoutAPressDoNothing) {
+  paramCache[0] = 0.5f;
+  EXPECT_TRUE(move(32, 10));
+  EXPECT_TRUE(release());
+  EXPECT_EQ(paramCache[0], 0.5f);
+  EXPECT_EQ(repaints, 0);
+  EXPECT_TRUE(calls.empty());
+  // After a release the drag is over, so a second release finds nothing.
+  press(control(0));
+  release();
+  EXPECT_TRUE(release());
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(PointerInputTest, BeforeThePlugInIsReadyOnlyTheKnobsOwnValueChanges) {
+  ready.store(0);
+  GuiControl& k = knob(0);
+  paramCache[0] = 0.5f;
+  const int setting = windowAmount();
+  press(k);
+  move(centreX(k) + 10, centreY(k));
+  EXPECT_FLOAT_EQ(k.value, 0.55f);
+  EXPECT_EQ(paramCache[0], 0.5f);
+  EXPECT_EQ(windowAmount(), setting);
+  EXPECT_EQ(repaints, 0);
+  EXPECT_EQ(markedCount(), 0);
+}
+
+TEST_F(PointerInputTest, ApplyControlValueResendsForOutOfRangeAndNotANumber) {
+  GuiControl& k = knob(0);
+  paramCache[0] = 0.4f;
+  for (float v : {kResendValue, -0.5f, std::nanf(""), INFINITY}) {
+    core.engine->currentProgram->windowAmount = 7;
+    applyControlValue(link(), k, v);
+    EXPECT_EQ(paramCache[0], 0.4f) << v;
+    EXPECT_EQ(windowAmount(), 40) << v;
+  }
+  applyControlValue(link(), k, 1.0f);
+  EXPECT_EQ(windowAmount(), 100);
+  // Without an open window nothing asks for a repaint.
+  core.editorWindow = nullptr;
+  repaints = 0;
+  applyControlValue(link(), k, 0.0f);
+  EXPECT_EQ(repaints, 0);
+  EXPECT_EQ(windowAmount(), 0);
+}
+
+TEST_F(PointerInputTest, DragFromANotANumberCacheRecoversAtZero) {
+  GuiControl& k = knob(1);
+  paramCache[1] = std::nanf("");
+  press(k);
+  move(centreX(k) + 20, centreY(k));
+  EXPECT_EQ(paramCache[1], 0.0f);
+  move(centreX(k) + 40, centreY(k));
+  EXPECT_FLOAT_EQ(paramCache[1], 0.1f);
+}
+
+TEST_F(PointerInputTest, OnlyTheTitleTakesDrops) {
+  GuiControl& title = control(0);
+  EXPECT_EQ(dropTarget(core, 4, 2), &title);
+  EXPECT_EQ(dropTarget(core, 240, 22), &title);
+  EXPECT_EQ(dropTarget(core, 300, 10), nullptr);  // the group label
+  EXPECT_EQ(dropTarget(core, 32, 50), nullptr);   // a knob
+  EXPECT_EQ(dropTarget(core, 241, 10), nullptr);
+  deliverDrop(link(), title);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].message, kMessageDropFiles);
+  EXPECT_EQ(calls[0].paramIndex, 100);
+  EXPECT_EQ(repaints, 1);
+  core.controlCallback = nullptr;
+  EXPECT_EQ(dropTarget(core, 4, 2), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane
