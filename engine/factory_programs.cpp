@@ -133,9 +133,9 @@ constexpr int8_t kBaritoneSplit = 50;
 
 // Constant-initialised, so the engine may copy it during any static start-up.
 constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
-    // 0: reedy sine pair over a cosine trapezoid with a long gap (hollow,
-    // odd-leaning like a conical reed), an 11:1 modulator for the buzzy edge,
-    // and a scoop from three quarters of the pitch.
+    // 0: a reedy pair of modulated sines over a cosine trapezoid with long gap
+    // and dip stages (the hollow, nasal middle of the alto), an 11:1 modulator
+    // for the buzzy edge, and a scoop from three quarters of the pitch.
     program({
         .name = "Alto Sax",
         .windowAmount = 81, .modDepth = 20, .lfoRate = -104, .lfoDepth = 5,
@@ -165,9 +165,9 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 50.0f, .lpfFreq = 8000.0f,
         .carrierComponents = {
-            pmSine(1, 0.6f, 2, 0.25f),
-            cosineTrapezoid(1, 0.8f, {1, 1, 1, 3, 1, 2, 1}),
-            pmSine(2, 0.15f, 1, 0.1f),
+            pmSine(1, 0.6f, 2, 0.35f),
+            cosineTrapezoid(1, 0.5f, {1, 1, 1, 3, 1, 2, 1}),
+            pmSine(2, 0.2f, 1, 0.25f),
         },
         .modulatorComponent = pmSine(1, 1.0f, 3, 0.4f),
         .envelopes = {
@@ -187,9 +187,9 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 8000.0f,
         .carrierComponents = {
-            pmSine(1, 1.0f, 1, 0.35f),
-            cosineTrapezoid(1, 0.6f, {2, 1, 2, 1, 2, 1, 2}),
-            steppedSine(1, 0.1f, 1, 2),
+            pmSine(1, 1.0f, 1, 0.25f),
+            cosineTrapezoid(1, 0.5f, {2, 1, 2, 1, 2, 1, 2}),
+            steppedSine(1, 0.08f, 1, 2),
         },
         .modulatorComponent = pmSine(1, 1.0f, 1, 0.5f),
         .envelopes = {
@@ -228,8 +228,8 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 80.0f, .lpfFreq = 10000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {6, 0, 1, 0, 1, 0, 6}),
-            pmSine(1, 0.5f, 1, 0.3f),
+            linearTrapezoid(1, 1.0f, {8, 0, 0.2f, 0, 0.2f, 0, 8}),
+            pmSine(1, 0.3f, 1, 0.3f),
             partialStack(1, 0.25f, 2, 1, 4),
         },
         .modulatorComponent = pmSine(1, 1.0f, 2, 0.5f),
@@ -271,7 +271,7 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 10000.0f,
         .carrierComponents = {
-            pmSine(1, 1.0f, 1, 0.4f),
+            pmSine(1, 1.0f, 1, 0.25f),
             cosineTrapezoid(1, 0.5f, {3, 1, 3, 0, 3, 1, 3}),
             kUnused,
         },
@@ -292,7 +292,7 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 80.0f, .lpfFreq = 10000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 0.8f, {4, 1, 1, 0, 1, 1, 4}),
+            linearTrapezoid(1, 0.8f, {8, 1, 0.3f, 0, 0.3f, 1, 8}),
             pmSine(2, 0.3f, 1, 0.2f),
             partialStack(1, 0.2f, 1, 2, 3),
         },
@@ -304,8 +304,8 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         },
     }),
     // 8: low and dark: an almost pure sine with a soft rounded square and one
-    // weak upper pair, the lightest modulation, and the slowest speaking
-    // envelopes of the brass; mild key scaling keeps low notes from dragging.
+    // weak upper pair, the lightest modulation, and slow speaking envelopes;
+    // mild key scaling keeps low notes from dragging.
     program({
         .name = "Tuba",
         .windowAmount = 0, .modDepth = 40, .lfoRate = 40, .lfoDepth = 5,
@@ -326,7 +326,8 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         },
     }),
     // 9: soft and mellow: a near-sine cosine wave with a quiet octave, the
-    // slowest amplitude rise and brightening of all, and hardly any scoop.
+    // slowest amplitude rise of all, a slow brightening from nothing, and
+    // hardly any scoop.
     program({
         .name = "Horn",
         .windowAmount = 40, .modDepth = 25, .lfoRate = 35, .lfoDepth = 10,
@@ -356,7 +357,7 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 20.0f, .lpfFreq = 7000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {8, 0, 1, 0, 1, 0, 8}),
+            linearTrapezoid(1, 1.0f, {10, 0, 0.5f, 0, 0, 0, 10}),
             pmSine(1, 0.4f, 1, 0.3f),
             pmSine(1, 0.15f, 3, 0.25f),
         },
@@ -368,7 +369,8 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         },
     }),
     // 11: bright and brassy: six equal harmonics and an octave saw, which the
-    // full window shapes into a narrow pulse; a 3:1 modulator, a fast snap.
+    // full window shapes into a narrow pulse; a gentle 1:1 modulator, since
+    // this carrier is already rich and deep modulation turns it harsh.
     program({
         .name = "Brass 2",
         .windowAmount = 100, .modDepth = 80, .lfoRate = 69, .lfoDepth = 3,
@@ -381,14 +383,14 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             pmSine(1, 0.3f, 2, 0.5f),
             linearTrapezoid(2, 0.2f, kSawShares),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 3, 0.5f),
+        .modulatorComponent = pmSine(1, 1.0f, 1, 0.3f),
         .envelopes = {
             envelope(kSplit, 5, {0, 100, 60, 75, 0}, {25, 60, 280, 2000}, 80),
             envelope(kSplit, 5, {90, 102, 99, 100, 99}, {6, 15, 50, 300}, 40),
             envelope(kSplit, 5, {60, 100, 40, 35, 10}, {100, 30, 150, 400}, 90),
         },
     }),
-    // 12: the plain analogue brass: one raw sawtooth, the deepest modulator
+    // 12: the plain analogue brass: one raw sawtooth, a deep octave modulator
     // for the filter-like sweep from dull to bright, the second oscillator held
     // 1% sharp for the detuned pair, and snappy releases.
     program({
@@ -410,8 +412,9 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 10, {0, 100, 30, 40, 10}, {80, 10, 200, 300}, 25),
         },
     }),
-    // 13: a square-ish trapezoid with an octave saw, windowed into a hollow
-    // pulse; the detuned pair from the start, a long, even sustain.
+    // 13: a hard square with an octave saw; the full window softens the outer
+    // edge and keeps the middle one, so it stays hollow but bright. The detuned
+    // pair from the start, a long, even sustain.
     program({
         .name = "Synth Brass 2",
         .windowAmount = 100, .modDepth = 80, .lfoRate = 69, .lfoDepth = 3,
@@ -420,7 +423,7 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 20000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {1, 4, 1, 0, 1, 4, 1}),
+            linearTrapezoid(1, 1.0f, {0, 1, 0, 0, 0, 1, 0}),
             linearTrapezoid(2, 0.3f, kSawShares),
             kUnused,
         },
@@ -483,8 +486,8 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 100.0f, .lpfFreq = 15500.0f,
         .carrierComponents = {
-            partialStack(1, 0.6f, 1, 1, 8),
-            linearTrapezoid(1, 0.5f, {3, 1, 3, 0, 3, 1, 3}),
+            partialStack(1, 1.0f, 1, 1, 8),
+            linearTrapezoid(1, 0.3f, {3, 1, 3, 0, 3, 1, 3}),
             kUnused,
         },
         .modulatorComponent = pmSine(1, 1.0f, 6, 0.4f),
