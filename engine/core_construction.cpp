@@ -1,0 +1,178 @@
+#include <cmath>
+#include <cstring>
+
+#include "dsp/biquad.h"
+#include "dsp/ensemble.h"
+#include "dsp/level_delay.h"
+#include "dsp/parameters.h"
+#include "dsp/waveshaper.h"
+#include "engine/engine.h"
+#include "engine/storage.h"
+
+namespace corvane {
+
+float noteFrequency[128];
+
+const char* const kHostStrings[kNumStrings] = {
+    "quv417(Corvane)", "quv",      "Corvane",
+    "Window",          "[%]",      "Modulation", "[%]", "Atack", "[%]",
+    "Sustain",         "[%]",      "HPF",        "[Hz]", "LPF",  "[Hz]",
+};
+
+namespace {
+
+constexpr int32_t kVendorVersion = 201;
+constexpr int32_t kUniqueId = 0x7176727A;  // "qvrz"
+constexpr uint8_t kNumAudioChannels = 2;
+constexpr int32_t kEditorWidth = 364;
+constexpr int32_t kEditorHeight = 104;
+constexpr float kFirstChannelBendRange = 1.09f;  // about 1.5 semitones
+constexpr float kDefaultBendRange = 2.0f;
+constexpr float kSemitone = 0.083333336f;        // 1/12
+constexpr float kUsPerSecond = 1000000.0f;
+constexpr float kMainFilterQ = 0.9f;
+constexpr float kBandFilterFrequency = 1500.0f;
+constexpr float kBandFilterOctaves = 0.3f;
+constexpr float kEnsembleSweepRate = 5.0f;
+constexpr float kEnsembleBaseDelay = 0.01f;
+constexpr float kEnsembleDepth = 0.5f;
+
+void computeNoteFrequencies() {
+  for (int n = 0; n < 128; ++n) {
+    noteFrequency[n] = 440.0f * std::pow(2.0f, static_cast<float>(n - 69) * kSemitone);
+  }
+}
+
+void releaseVoiceArrays(Voice& voice) {
+  releaseBlock(voice.envelopes);
+  releaseBlock(voice.levels);
+  releaseBlock(voice.heldLevels);
+  voice.envelopes = nullptr;
+  voice.levels = nullptr;
+  voice.heldLevels = nullptr;
+  voice.envelopeCount = 0;
+}
+
+bool allocateVoiceArrays(Voice& voice) {
+  releaseVoiceArrays(voice);
+  voice.envelopes =
+      static_cast<PreparedEnvelope*>(allocateBlock(sizeof(PreparedEnvelope) * kNumEnvelopes));
+  voice.levels = static_cast<float*>(allocateBlock(sizeof(float) * kNumEnvelopes));
+  voice.heldLevels = static_cast<float*>(allocateBlock(sizeof(float) * kNumEnvelopes));
+  if (voice.envelopes == nullptr || voice.levels == nullptr || voice.heldLevels == nullptr) {
+    releaseVoiceArrays(voice);
+    return false;
+  }
+  voice.envelopeCount = kNumEnvelopes;
+  return true;
+}
+
+// Frees everything the engine owns, in reverse order of its members, after the
+// tables; safe on an engine that was only partly built.
+void destroyEngine(Engine* engine) {
+  if (engine == nullptr) return;
+  releaseBlock(engine->carrierTable);
+  releaseBlock(engine->modulatorTable);
+  releaseBlock(engine->lfoTable);
+  releaseBlock(engine->curveTable);
+  engine->carrierTable = engine->modulatorTable = engine->lfoTable = engine->curveTable = nullptr;
+  freeLevelDelay(engine->levelDelayLine);
+  freeEnsemble(engine->ensemble);
+  for (int v = kNumVoices - 1; v >= 0; --v) releaseVoiceArrays(engine->voices[v]);
+  freeWaveshaper(engine->shaper);
+  releaseBlock(engine);
+}
+
+}  // namespace
+
+void resetMidiChannel(MidiChannelState& channel) {
+  std::memset(channel.noteVelocity, 0, sizeof channel.noteVelocity);
+  channel.volume = 1.0f;
+  channel.expression = 1.0f;
+  channel.firstOutputGain = 1.0f;
+  channel.secondOutputGain = 1.0f;
+  channel.bendFactor = 1.0f;
+  channel.bendRange = kDefaultBendRange;
+  channel.rpnLsb = 0;
+  channel.rpnMsb = 0;
+}
+
+bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback loader) {
+  // Header.
+  if (withEditor) core.capabilities |= kCapabilityEditor;
+  core.strings = kHostStrings;
+  core.vendorVersion = kVendorVersion;
+  core.numPrograms = kNumPrograms;
+  core.numParams = kNumParameters;
+  core.uniqueId = kUniqueId;
+  core.numInputs = kNumAudioChannels;
+  core.numOutputs = kNumAudioChannels;
+  core.isSynth = 1;
+  core.programChunks = 1;
+
+  // The engine, empty: zeroed storage already holds null pointers, zero voices
+  // and zero filter state; the effects get their own initial state.
+  core.engine = nullptr;
+  auto* engine = static_cast<Engine*>(allocateBlock(sizeof(Engine)));
+  if (engine == nullptr) return false;
+  initWaveshaper(engine->shaper);
+  initEnsemble(engine->ensemble);
+  initLevelDelay(engine->levelDelayLine);
+
+  core.engine = engine;
+  core.editorWidth = kEditorWidth;
+  core.editorHeight = kEditorHeight;
+  core.editorScale = 1.0f;
+  core.controlCallback = loader;
+
+  core.midiChannels[0].bendRange = kFirstChannelBendRange;
+
+  engine->gainRamp = Ramp{1.0f, 1.0f, 0.0f};
+  engine->bendRamp = Ramp{1.0f, 1.0f, 0.0f};
+
+  for (int p = 0; p < kNumPrograms; ++p) {
+    engine->programs[p] = kFactoryPrograms[p];
+    stampRecordHeader(engine->programs[p]);
+  }
+
+  engine->currentProgram = &engine->programs[0];
+  engine->sampleRate = core.sampleRate;
+  engine->carrierTable = engine->modulatorTable = engine->lfoTable = engine->curveTable = nullptr;
+
+  computeNoteFrequencies();
+
+  for (Voice& voice : engine->voices) {
+    if (core.sampleRate != 0.0f) voice.usPerSample = kUsPerSecond / core.sampleRate;
+    voice.state = kVoiceIdle;
+    voice.velocity = 0;
+    voice.elapsed = 0;
+    if (!allocateVoiceArrays(voice)) {
+      destroyEngine(engine);
+      core.engine = nullptr;
+      return false;
+    }
+  }
+
+  const ProgramRecord& first = engine->programs[0];
+  initBiquad(engine->highPass, kHighPass, first.hpfFreq, kMainFilterQ);
+  initBiquad(engine->lowPass, kLowPass, first.lpfFreq, kMainFilterQ);
+  initBiquad(engine->bandFilter, kBandPass, kBandFilterFrequency, kBandFilterOctaves);
+
+  engine->ensemble.sweepRate = kEnsembleSweepRate;
+  engine->ensemble.baseDelay = kEnsembleBaseDelay;
+  engine->ensemble.depth = kEnsembleDepth;
+
+  if (allocationRefused() || !buildWaveshaper(engine->shaper)) {
+    destroyEngine(engine);
+    core.engine = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void teardownPluginCore(PluginCore& core) {
+  destroyEngine(core.engine);
+  core.engine = nullptr;
+}
+
+}  // namespace corvane

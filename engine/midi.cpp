@@ -1,0 +1,210 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/numeric.h"
+#include "engine/engine.h"
+#include "engine/envelope.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int32_t kNoteOff = 0x80;
+constexpr int32_t kNoteOn = 0x90;
+constexpr int32_t kController = 0xB0;
+constexpr int32_t kPitchBend = 0xE0;
+constexpr int16_t kControllerVolume = 7;
+constexpr int16_t kControllerExpression = 11;
+constexpr int16_t kControllerModulation = 20;
+constexpr int16_t kControllerAttack = 21;
+
+constexpr int32_t kLfoCentreNote = 64;
+constexpr float kInv63 = 0.015873017f;
+constexpr float kLfoKeyFactor = 0.040000003f;
+constexpr float kLfoBaseFactor = 0.2f;  // at the centre note the LFO runs at 0.2 x lfoRate Hz
+
+constexpr int32_t kVelocityNeutral = 90;
+constexpr float kInv37 = 0.027027028f;  // 1/(127 - 90)
+constexpr float kPercent = 0.01f;
+// velTimeAmount and velocity can meet exactly where the time factor is 0; its
+// reciprocal would not be finite. The factor is kept this far from 0.
+constexpr float kMinTimeFactor = 1.0e-6f;
+constexpr float kPeakPull = 0.0062992126f;  // 0.8/127
+
+constexpr float kRampsPerSecond = 20.0f;  // a ramp reaches its target in 50 ms
+constexpr float kModulationPerValue = 0.7944882f;  // 100.9/127
+constexpr float kAttackPerValue = 1.4244094f;      // 180.9/127
+constexpr float kAttackBottom = 80.0f;
+
+bool isDataByte(int16_t value) { return value >= 0 && value <= 127; }
+
+int8_t clampToInt8(int32_t value) {
+  return static_cast<int8_t>(std::clamp(value, int32_t{INT8_MIN}, int32_t{INT8_MAX}));
+}
+
+int32_t scaleTime(int32_t time, float factor) {
+  return truncToInt32(static_cast<float>(time) * factor);
+}
+
+// The peak of an envelope grows with the time scale and sinks towards the
+// level after it as velocity falls.
+int8_t velocityScaledPeak(const EnvelopeParams& params, float timeScale, int32_t velocity) {
+  const int32_t peak = params.levels[1];
+  const int32_t after = params.levels[2];
+  float c = static_cast<float>(peak - after) * timeScale + static_cast<float>(after);
+  c = std::min(c, 127.0f);
+  const int32_t ci = truncToInt32(c);
+  const float pulled = static_cast<float>(ci) -
+                       static_cast<float>(ci - after) * kPeakPull * static_cast<float>(127 - velocity);
+  return clampToInt8(truncToInt32(pulled));
+}
+
+// Glides a ramp to a new target in sampleRate/20 samples. Without a usable
+// rate there is no glide: the ramp jumps, rather than running on a step that
+// is infinite or not a number.
+void setRampTarget(Ramp& ramp, float target, float sampleRate) {
+  const float perSample = kRampsPerSecond / sampleRate;
+  ramp.target = target;
+  const float step = (target - ramp.current) * perSample;
+  if (std::isfinite(step)) {
+    ramp.step = step;
+  } else {
+    ramp.current = target;
+    ramp.step = 0.0f;
+  }
+}
+
+void releaseNote(Engine& engine, int32_t note) {
+  for (Voice& voice : engine.voices) {
+    if (voice.state == kVoiceHeld && voice.note == note) {
+      voice.state = kVoiceReleased;
+      voice.elapsed = 0;
+    }
+  }
+}
+
+void startNote(PluginCore& core, int32_t v, int32_t note, int32_t velocity) {
+  Engine& engine = *core.engine;
+  Voice& voice = engine.voices[v];
+  const ProgramRecord& program = *engine.currentProgram;
+  const float tableLength = static_cast<float>(engine.tableLength);
+
+  VoiceLfo& lfo = engine.voiceLfo[v];
+  lfo.phase = 0.0f;
+  const int32_t fromCentre = note - kLfoCentreNote;
+  const float keyFactor = fromCentre > 0 ? kInv63 : 1.0f / static_cast<float>(note);
+  const float h = static_cast<float>(program.lfoRate) / core.sampleRate * tableLength;
+  lfo.step = keyFactor * h * (static_cast<float>(fromCentre) * kLfoKeyFactor) + h * kLfoBaseFactor;
+  // A rate of 0 would leave a step that is not finite; the LFO then stands still.
+  if (!std::isfinite(lfo.step)) lfo.step = 0.0f;
+
+  voice.pmPhase = 0.0f;
+  voice.carrierPhase = 0.0f;
+
+  const float timeScale = static_cast<float>(int32_t{program.attackScale} + 100) * kPercent;
+  const int32_t offset = velocity - kVelocityNeutral;
+  const float s = offset > 0 ? static_cast<float>(offset) * kInv37
+                             : static_cast<float>(offset) * (1.0f / static_cast<float>(velocity));
+  float timeFactor = static_cast<float>(program.velTimeAmount) * kPercent * s + 1.0f;
+  if (std::fabs(timeFactor) < kMinTimeFactor) timeFactor = kMinTimeFactor;
+  const float inverseTimeFactor = 1.0f / timeFactor;
+
+  EnvelopeParams amplitude = program.envelopes[0];
+  amplitude.times[0] = scaleTime(amplitude.times[0], timeScale);
+  amplitude.times[1] = scaleTime(scaleTime(amplitude.times[1], inverseTimeFactor), timeScale);
+  amplitude.times[2] = scaleTime(scaleTime(amplitude.times[2], inverseTimeFactor), timeScale);
+  amplitude.levels[1] = velocityScaledPeak(amplitude, timeScale, velocity);
+  amplitude.times[3] = truncToInt32(
+      (static_cast<float>(program.sustainStretch) * kPercent + 1.0f) *
+      static_cast<float>(amplitude.times[3]));
+
+  EnvelopeParams pitch = program.envelopes[1];
+  pitch.times[0] = scaleTime(pitch.times[0], timeScale);
+  pitch.times[1] = scaleTime(scaleTime(pitch.times[1], timeFactor), timeScale);
+  pitch.times[2] = scaleTime(scaleTime(pitch.times[2], timeFactor), timeScale);
+
+  EnvelopeParams depth = program.envelopes[2];
+  for (int j = 0; j < 3; ++j) depth.times[j] = scaleTime(depth.times[j], timeScale);
+  depth.levels[1] = velocityScaledPeak(depth, timeScale, velocity);
+
+  prepareEnvelope(voice, amplitude, 0, engine.curveTable, engine.curveLength);
+  prepareEnvelope(voice, pitch, 1, engine.curveTable, engine.curveLength);
+  prepareEnvelope(voice, depth, 2, engine.curveTable, engine.curveLength);
+
+  voice.note = static_cast<int8_t>(note);
+  voice.state = kVoiceHeld;
+  voice.velocity = static_cast<int8_t>(velocity);
+  voice.elapsed = 0;
+}
+
+void noteOn(PluginCore& core, int32_t note, int32_t velocity) {
+  Engine& engine = *core.engine;
+  for (int32_t v = 0; v < kNumVoices; ++v) {
+    Voice& voice = engine.voices[v];
+    if (voice.note == note) {
+      if (voice.state == kVoiceHeld) {
+        voice.state = kVoiceReleased;
+        voice.elapsed = 0;
+      }
+      continue;
+    }
+    if (voice.state == kVoiceIdle) {
+      startNote(core, v, note, velocity);
+      return;
+    }
+  }
+}
+
+void controller(PluginCore& core, int16_t number, int16_t value) {
+  Engine& engine = *core.engine;
+  const MidiChannelState& first = core.midiChannels[0];
+  const float data = static_cast<float>(std::clamp<int16_t>(value, 0, 127));
+  switch (number) {
+    case kControllerVolume:
+    case kControllerExpression:
+      setRampTarget(engine.gainRamp, first.volume * first.expression, core.sampleRate);
+      break;
+    case kControllerModulation:
+      engine.currentProgram->modDepth = clampToInt8(truncToInt32(data * kModulationPerValue));
+      break;
+    case kControllerAttack:
+      engine.currentProgram->attackScale =
+          clampToInt8(truncToInt32(data * kAttackPerValue - kAttackBottom));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int32_t processMidi(PluginCore& core, int32_t status, int16_t data1, int16_t data2) {
+  if (core.engine == nullptr) return 0;
+  switch (status) {
+    case kNoteOn:
+      // Note and velocity index tables and live in signed bytes: anything that
+      // is not a MIDI data byte is no note.
+      if (!isDataByte(data1) || !isDataByte(data2)) break;
+      if (data2 == 0) {
+        releaseNote(*core.engine, data1);
+      } else {
+        noteOn(core, data1, data2);
+      }
+      break;
+    case kNoteOff:
+      if (isDataByte(data1)) releaseNote(*core.engine, data1);
+      break;
+    case kController:
+      controller(core, data1, data2);
+      break;
+    case kPitchBend:
+      setRampTarget(core.engine->bendRamp, core.midiChannels[0].bendFactor, core.sampleRate);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace corvane

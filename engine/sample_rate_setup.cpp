@@ -1,0 +1,94 @@
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/numeric.h"
+#include "dsp/rate_tables.h"
+#include "engine/engine.h"
+#include "engine/storage.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr float kTableLengthPerHz = 0.01f;   // a table of fs/100 entries: 100 Hz per position
+constexpr float kCurveLengthPerHz = 0.05f;   // the rise curve spans 50 ms
+constexpr float kUsPerSecond = 1000000.0f;
+
+float* newTable(int32_t n) {
+  return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));
+}
+
+// All three wavetables at once, or none: a wavetable shorter than tableLength
+// would be read past its end. Without storage the voices sound nothing.
+void replaceWavetables(Engine& engine, int32_t n) {
+  float* carrier = newTable(n);
+  float* modulator = newTable(n);
+  float* lfo = newTable(n);
+  if (carrier == nullptr || modulator == nullptr || lfo == nullptr) {
+    releaseBlock(carrier);
+    releaseBlock(modulator);
+    releaseBlock(lfo);
+    carrier = modulator = lfo = nullptr;
+  }
+  releaseBlock(engine.carrierTable);
+  releaseBlock(engine.modulatorTable);
+  releaseBlock(engine.lfoTable);
+  engine.carrierTable = carrier;
+  engine.modulatorTable = modulator;
+  engine.lfoTable = lfo;
+}
+
+// Sounding voices were prepared with the old rise curve; it is about to be
+// freed, so they read the new one (same shape, positions are fractions).
+void repointRiseCurves(Engine& engine) {
+  for (Voice& voice : engine.voices) {
+    for (int32_t e = 0; e < voice.envelopeCount; ++e) {
+      voice.envelopes[e].riseCurve = engine.curveTable;
+      voice.envelopes[e].riseCurveSize = engine.curveLength;
+    }
+  }
+}
+
+}  // namespace
+
+void setupSampleRate(PluginCore& core, float sampleRate) {
+  // Not-a-number or infinite rates would size tables from garbage.
+  if (!std::isfinite(sampleRate)) return;
+  Engine& engine = *core.engine;
+  const float fs = sampleRate;
+
+  const float b = fs * kTableLengthPerHz;
+  int32_t n = truncToInt32(b);
+  if (n < 0) n = 0;
+
+  computeNoteSteps(fs, noteFrequency, engine.noteStep);
+
+  if (n != 0) {
+    replaceWavetables(engine, n);
+    if (engine.lfoTable == nullptr) n = 0;
+  }
+  fillLfoTable(engine.lfoTable, n);
+
+  if (fs != 0.0f) {
+    for (Voice& voice : engine.voices) voice.usPerSample = kUsPerSecond / fs;
+  }
+
+  engine.sampleRate = fs;
+  engine.tableLength = n;
+
+  int32_t m = truncToInt32(fs * kCurveLengthPerHz);
+  if (m < 0) m = 0;
+  if (m != 0) {
+    float* curve = newTable(m);
+    releaseBlock(engine.curveTable);
+    engine.curveTable = curve;
+    if (curve == nullptr) m = 0;
+    fillCurveTable(engine.curveTable, m);
+  }
+  engine.curveLength = m;
+  repointRiseCurves(engine);
+
+  applyProgram(core, -1);
+}
+
+}  // namespace corvane
