@@ -1,0 +1,86 @@
+// The sound-design file: the input's bytes become debug.txt beside a fake
+// library path in a folder made once per process, the loader is triggered the
+// way the editor's title does it, and the program it fills is played. Any bytes
+// at all: long lines, no newline, NUL bytes, numbers out of every range, "nan".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "plugin_harness.h"
+#include "shell/quv_vst.h"
+
+using corvane_fuzz::FuzzHost;
+
+namespace {
+
+struct TempFolder {
+  std::string dir;
+  std::string modulePath;
+  std::string filePath;
+
+  TempFolder() {
+    char pattern[] = "/tmp/corvane-fuzz-sd-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    dir = made;
+    modulePath = dir + "/Corvane.so";
+    filePath = dir + "/debug.txt";
+  }
+  ~TempFolder() {
+    std::remove(filePath.c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+TempFolder& folder() {
+  static TempFolder instance;
+  return instance;
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+}
+
+void triggerLoader(corvane::quvVst& plugin) {
+  corvane::PluginCore& core = plugin.core;
+  if (core.controlCallback != nullptr) {
+    core.controlCallback(&core, corvane::kTitleControlIndex, corvane::kMessageLeftButtonUp, &core);
+  } else {
+    corvane::quvVst::loadSoundDesignFile(&core, corvane::kTitleControlIndex,
+                                         corvane::kMessageLeftButtonUp, &core);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TempFolder& tmp = folder();
+  writeFile(tmp.filePath, data, size);
+
+  FuzzHost host;
+  auto& plugin = *static_cast<corvane::quvVst*>(host.object());
+  plugin.core.modulePath = tmp.modulePath.c_str();
+
+  // Loading before the first sample rate is a host order the loader must
+  // survive too; the input's length picks the order so both stay reachable.
+  const bool loadFirst = (size & 1) != 0;
+  if (loadFirst) triggerLoader(plugin);
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  if (!loadFirst) triggerLoader(plugin);
+
+  host.dispatch(vst::effMainsChanged, 0, 1);
+  host.sendMidi(0x90, 64, 127);
+  host.sendMidi(0x90, 40, 1, 7);
+  host.render(512);
+  host.sendMidi(0x80, 64, 0);
+  host.sendMidi(0x80, 40, 0);
+  host.render(512);
+  return 0;
+}

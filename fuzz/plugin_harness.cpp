@@ -1,0 +1,94 @@
+#include "plugin_harness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "shell/quv_vst.h"
+
+namespace corvane_fuzz {
+namespace {
+
+constexpr intptr_t kHostVstVersion = 2400;
+
+intptr_t hostCallback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == vst::audioMasterVersion ? kHostVstVersion : 0;
+}
+
+}  // namespace
+
+FuzzHost::FuzzHost()
+    : left(kMaxFrames), right(kMaxFrames), silentInput(kMaxFrames, 0.0f) {
+  auto* plugin = new corvane::quvVst(hostCallback);
+  effect = plugin->getAeffect();
+  outputs[0] = left.data();
+  outputs[1] = right.data();
+  inputs[0] = silentInput.data();
+  inputs[1] = silentInput.data();
+}
+
+FuzzHost::~FuzzHost() {
+  if (effect) dispatch(vst::effClose);
+}
+
+intptr_t FuzzHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+void FuzzHost::render(int32_t frames) {
+  const int32_t n = std::min(frames, kMaxFrames);
+  // Skipped stretches are left unwritten by design; clearing keeps the last
+  // block's samples out of the finiteness checks.
+  std::fill(left.begin(), left.end(), 0.0f);
+  std::fill(right.begin(), right.end(), 0.0f);
+  effect->processReplacing(effect, inputs, outputs, n);
+}
+
+intptr_t FuzzHost::sendEvents(const std::vector<vst::VstEvent*>& events, int32_t numEvents) {
+  // VstEvents declares two pointers; hosts allocate room for all of them.
+  const size_t slots = std::max<size_t>(events.size(), 2);
+  std::vector<unsigned char> storage(offsetof(vst::VstEvents, events) + slots * sizeof(void*));
+  auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
+  list->numEvents = numEvents;
+  list->reserved = 0;
+  auto** slot = reinterpret_cast<vst::VstEvent**>(storage.data() + offsetof(vst::VstEvents, events));
+  for (size_t i = 0; i < slots; ++i) slot[i] = i < events.size() ? events[i] : nullptr;
+  return dispatch(vst::effProcessEvents, 0, 0, list);
+}
+
+intptr_t FuzzHost::sendMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t deltaFrames) {
+  vst::VstMidiEvent event{};
+  event.type = vst::kVstMidiType;
+  event.byteSize = sizeof(vst::VstMidiEvent);
+  event.deltaFrames = deltaFrames;
+  event.midiData[0] = static_cast<char>(status);
+  event.midiData[1] = static_cast<char>(data1);
+  event.midiData[2] = static_cast<char>(data2);
+  return sendEvents({reinterpret_cast<vst::VstEvent*>(&event)}, 1);
+}
+
+bool FuzzHost::lastRenderFinite(int32_t frames) const {
+  const int32_t n = std::clamp(frames, 0, kMaxFrames);
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(left[i]) || !std::isfinite(right[i])) return false;
+  }
+  return true;
+}
+
+float pickSampleRate(uint8_t choice) {
+  static constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f, 88200.0f, 22050.0f,
+                                     192000.0f, 8000.0f, 11025.0f};
+  return kRates[choice % (sizeof(kRates) / sizeof(kRates[0]))];
+}
+
+float pickOddSampleRate(uint8_t choice) {
+  // What a broken host might send: nothing, nonsense, too low for the
+  // highest notes, too low for any table, far too high.
+  static constexpr float kRates[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(), 1.0f, 99.0f, 100.0f,
+                                     5000.0f, 6300.0f, 44100.5f, 400000.0f};
+  return kRates[choice % (sizeof(kRates) / sizeof(kRates[0]))];
+}
+
+}  // namespace corvane_fuzz

@@ -1,0 +1,50 @@
+// A minimal host for the fuzz targets: makes a fresh plug-in per input and
+// drives it only through its AEffect record, the way a real host does, so the
+// base's opcode routing is fuzzed along with the plug-in behind it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vst/aeffect.h"
+
+namespace corvane_fuzz {
+
+// Longest block the harness renders; hosts seldom ask for more.
+constexpr int32_t kMaxFrames = 4096;
+
+struct FuzzHost {
+  vst::AEffect* effect = nullptr;
+  std::vector<float> left, right;
+  float* outputs[2] = {nullptr, nullptr};
+  float* inputs[2] = {nullptr, nullptr};
+  std::vector<float> silentInput;
+
+  FuzzHost();
+  ~FuzzHost();  // effClose, as a host that never suspended would
+  FuzzHost(const FuzzHost&) = delete;
+  FuzzHost& operator=(const FuzzHost&) = delete;
+
+  // Calls the dispatcher.
+  intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                    float opt = 0.0f);
+  // Calls processReplacing for frames samples (any int32; the buffers hold
+  // kMaxFrames, so larger counts are clamped here, as a host's buffer is).
+  void render(int32_t frames);
+  // Hands the events to effProcessEvents.
+  intptr_t sendEvents(const std::vector<vst::VstEvent*>& events, int32_t numEvents);
+  // One three-byte MIDI event at the given position.
+  intptr_t sendMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t deltaFrames = 0);
+  // The plug-in object behind the record (quvVst*).
+  void* object() const { return effect ? effect->object : nullptr; }
+  // True when every sample of the last render is finite.
+  bool lastRenderFinite(int32_t frames) const;
+};
+
+// Sample rates the targets choose from: the usual ones and a few odd ones.
+float pickSampleRate(uint8_t choice);
+// Rates no sane host sends, which must still not break the plug-in.
+float pickOddSampleRate(uint8_t choice);
+
+}  // namespace corvane_fuzz

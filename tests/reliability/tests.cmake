@@ -1,0 +1,45 @@
+# Reliability: host call orders and hostile values, the fuzz corpora replayed
+# without libFuzzer, the multi-threaded stress (label `concurrency`, which the
+# all-tests runner runs under ThreadSanitizer) and a short soak.
+corvane_test_suite(corvane_reliability_tests reliability corvane_shell)
+
+if(NOT WIN32)
+  # The threads test is its own program so that only it carries the label.
+  file(GLOB concurrency_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/reliability/concurrency/*.cpp)
+  add_executable(corvane_concurrency_tests ${concurrency_sources})
+  target_include_directories(corvane_concurrency_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(corvane_concurrency_tests PRIVATE
+    corvane_shell GTest::gtest GTest::gtest_main corvane_options)
+  gtest_discover_tests(corvane_concurrency_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 LABELS concurrency)
+
+  # Every seed and every input that once broke a fuzz target, replayed by the
+  # gcc build (and so under the ASan+UBSan preset too).
+  set(fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
+  foreach(target state midi sound_design)
+    add_executable(corvane_fuzz_replay_${target}
+      ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/plugin_harness.cpp ${fuzz_dir}/replay_main.cpp)
+    target_include_directories(corvane_fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR} ${fuzz_dir})
+    target_link_libraries(corvane_fuzz_replay_${target} PRIVATE corvane_shell corvane_options)
+    add_test(NAME fuzz_replay_${target}
+      COMMAND corvane_fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
+  endforeach()
+  if(TARGET corvane_render_lib)
+    add_executable(corvane_fuzz_replay_smf ${fuzz_dir}/fuzz_smf.cpp ${fuzz_dir}/replay_main.cpp)
+    target_include_directories(corvane_fuzz_replay_smf PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(corvane_fuzz_replay_smf PRIVATE corvane_render_lib corvane_options)
+    add_test(NAME fuzz_replay_smf
+      COMMAND corvane_fuzz_replay_smf ${fuzz_dir}/corpus/smf ${fuzz_dir}/regressions/smf)
+  endif()
+
+  # The soak program; ctest runs a short version, `--minutes 10` the full one.
+  file(GLOB soak_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/soak/*.cpp)
+  if(soak_sources)
+    add_executable(corvane_soak ${soak_sources})
+    target_include_directories(corvane_soak PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(corvane_soak PRIVATE corvane_shell corvane_options)
+    add_test(NAME soak_short COMMAND corvane_soak --seconds 30)
+    set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
+  endif()
+endif()
