@@ -32,15 +32,15 @@ Point at(int32_t cx, int32_t cy, float dx, float dy) {
   return {truncToInt32(static_cast<float>(cx) + dx), truncToInt32(static_cast<float>(cy) + dy)};
 }
 
-int32_t shadeChannel(uint32_t channel, float factor) {
-  int32_t v = truncToInt32(static_cast<float>(channel) * factor);
+int32_t shadeChannel(uint32_t channel, double factor) {
+  int32_t v = truncToInt32(static_cast<double>(channel) * factor);
   if (v > 255) return 255;
   return v < 0 ? 0 : v;
 }
 
 }  // namespace
 
-Colour shadeColour(Colour colour, float factor) {
+Colour shadeColour(Colour colour, double factor) {
   uint32_t r = static_cast<uint32_t>(shadeChannel(colour & 0xFF, factor));
   uint32_t g = static_cast<uint32_t>(shadeChannel((colour >> 8) & 0xFF, factor));
   uint32_t b = static_cast<uint32_t>(shadeChannel((colour >> 16) & 0xFF, factor));

@@ -46,11 +46,13 @@ struct CircleBodyGeometry {
   ArcSegment shadow;     // lower-right rim
 };
 
-constexpr float kHighlightFactor = 1.3f;
-constexpr float kShadowFactor = 0.8f;
+// Shading is worked in double precision so that a channel whose product is a
+// whole number (170 x 1.3 = 221) is not cut one below it.
+constexpr double kHighlightFactor = 1.3;
+constexpr double kShadowFactor = 0.8;
 
 // Scales each of red, green and blue, truncating and capping at 255.
-Colour shadeColour(Colour colour, float factor);
+Colour shadeColour(Colour colour, double factor);
 
 // A knob's pen width, arcs, body and pointer for value v in its pixel box.
 KnobGeometry knobGeometry(const ScaledRect& r, float v);

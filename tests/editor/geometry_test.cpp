@@ -118,17 +118,17 @@ TEST(CircleBody, RimsOfTheLayoutKnobDisc) {
 TEST(ShadeColour, ScalesEachChannelTruncatesAndCaps) {
   struct Case {
     Colour colour;
-    float factor;
+    double factor;
     Colour expected;
   };
   const Case cases[] = {
-      {0x5555FF, 1.3f, 0x6E6EFF},  // 85 -> 110, 255 capped
-      {0x5555FF, 0.8f, 0x4444CC},  // 85 -> 68, 255 -> 204
-      {0xAAAA55, 1.3f, 0xDDDD6E},  // 170 -> 221
-      {0x0A0A0A, 1.3f, 0x0D0D0D},  // 10 -> 13 exactly
-      {0x010203, 1.3f, 0x010203},  // 1.3, 2.6, 3.9 truncate
-      {0xFFFFFF, 1.3f, 0xFFFFFF},   {0x000000, 1.3f, 0x000000},
-      {0xFF123456, 1.0f, 0x123456},  // the byte above blue is not a channel
+      {0x5555FF, 1.3, 0x6E6EFF},  // 85 -> 110, 255 capped
+      {0x5555FF, 0.8, 0x4444CC},  // 85 -> 68, 255 -> 204
+      {0xAAAA55, 1.3, 0xDDDD6E},  // 170 -> 221
+      {0x0A0A0A, 1.3, 0x0D0D0D},  // 10 -> 13 exactly
+      {0x010203, 1.3, 0x010203},  // 1.3, 2.6, 3.9 truncate
+      {0xFFFFFF, 1.3, 0xFFFFFF},   {0x000000, 1.3, 0x000000},
+      {0xFF123456, 1.0, 0x123456},  // the byte above blue is not a channel
   };
   for (const Case& c : cases)
     EXPECT_EQ(shadeColour(c.colour, c.factor), c.expected) << std::hex << c.colour;
