@@ -1,0 +1,154 @@
+// The host's view of programs and parameters: selection, names, values, display
+// texts, and the one-entry read-back cache that lets a host's "value, then text"
+// pair of queries cost a single read of the engine.
+#include <cstring>
+
+#include "shell/editor_hooks.h"
+#include "shell/quv_vst.h"
+
+namespace corvane {
+
+namespace {
+
+// Hosts give program names a buffer of 24 characters plus the terminator.
+constexpr size_t kProgramNameLimit = 24;
+
+// Copies at most limit characters of text (stopping at its terminator or at
+// capacity, whichever comes first) and always terminates the destination.
+void copyBounded(char* destination, const char* text, size_t capacity, size_t limit) {
+  size_t length = text ? strnlen(text, capacity) : 0;
+  if (length > limit) length = limit;
+  if (length > 0) std::memcpy(destination, text, length);
+  destination[length] = 0;
+}
+
+// The copy limit for parameter texts, never more than the read-back buffer holds.
+size_t paramTextLimit(const PluginCore& core) {
+  size_t limit = core.paramStringLength;
+  return limit < kParamTextLength - 1 ? limit : kParamTextLength - 1;
+}
+
+bool isParameter(const PluginCore& core, int32_t index) {
+  return core.paramCache != nullptr && index >= 0 && index < core.numParams;
+}
+
+bool isProgram(const PluginCore& core, int32_t index) {
+  return core.engine != nullptr && index >= 0 && index < kNumPrograms &&
+         index < core.numPrograms;
+}
+
+// Entry first + 2i of the host strings (names at 3, labels at 4), or null.
+const char* parameterString(const PluginCore& core, int32_t index, int first) {
+  if (core.strings == nullptr || index < 0 || index >= core.numParams) return nullptr;
+  int entry = first + 2 * index;
+  return entry < kNumStrings ? core.strings[entry] : nullptr;
+}
+
+}  // namespace
+
+// Selects a program for the host; the current number again only refreshes.
+void quvVst::setProgram(int32_t program) {
+  if (!isProgram(core, program)) return;
+  {
+    EditScope edit(gate);
+    applyProgram(core, program);
+    AudioEffectX::setProgram(program);
+    core.currentProgramNumber = program;
+  }
+  // A value read before the change would otherwise answer the next query.
+  cachedParamIndex = -1;
+  refreshParamCache();
+  if (core.editorWindow != nullptr) {
+    core.fullRepaintCount = 1;
+    requestEditorRepaint(core);
+  }
+}
+
+// Name of the current program, cut to the host's 24 characters.
+void quvVst::getProgramName(char* name) {
+  if (!isProgram(core, core.currentProgramNumber)) {
+    name[0] = 0;
+    return;
+  }
+  copyBounded(name, core.engine->programs[core.currentProgramNumber].name, kProgramNameLength,
+              kProgramNameLimit);
+}
+
+// Name of any program by number; false (and an empty text) outside 0..19.
+bool quvVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+  if (!isProgram(core, index)) {
+    text[0] = 0;
+    return false;
+  }
+  copyBounded(text, core.engine->programs[index].name, kProgramNameLength, kProgramNameLimit);
+  return true;
+}
+
+// Host automation: applies the value and marks the controls that show it.
+void quvVst::setParameter(int32_t index, float value) {
+  if (!isParameter(core, index)) return;
+  {
+    EditScope edit(gate);
+    applyParameter(core, index, value);
+  }
+  if (cachedParamIndex == index) cachedParamIndex = -1;
+  if (value == core.paramCache[index]) return;
+  core.paramCache[index] = value;
+  for (GuiControl* control = core.controlList; control != nullptr; control = control->next) {
+    if (control->paramIndex == index) control->changed = 1;
+  }
+}
+
+// Value of a parameter; a read serves one following query for the same index.
+float quvVst::getParameter(int32_t index) {
+  if (!isParameter(core, index)) {
+    cachedParamIndex = -1;
+    return 0.0f;
+  }
+  if (index == cachedParamIndex) {
+    cachedParamIndex = -1;
+    return cachedParamValue;
+  }
+  cachedParamIndex = index;
+  cachedParamValue = readParameter(core, index, cachedParamText);
+  core.paramCache[index] = cachedParamValue;
+  return cachedParamValue;
+}
+
+// Display text of a parameter, sharing the read-back cache with getParameter.
+void quvVst::getParameterDisplay(int32_t index, char* text) {
+  if (!isParameter(core, index)) {
+    cachedParamIndex = -1;
+    text[0] = 0;
+    return;
+  }
+  if (index == cachedParamIndex) {
+    cachedParamIndex = -1;
+  } else {
+    cachedParamIndex = index;
+    cachedParamValue = readParameter(core, index, cachedParamText);
+  }
+  copyBounded(text, cachedParamText, kParamTextLength, paramTextLimit(core));
+}
+
+// Parameter name as the host shows it ("Modulation" becomes "Modulati").
+void quvVst::getParameterName(int32_t index, char* text) {
+  copyBounded(text, parameterString(core, index, 3), kParamTextLength, paramTextLimit(core));
+}
+
+// Unit label of a parameter ("[%]" or "[Hz]").
+void quvVst::getParameterLabel(int32_t index, char* text) {
+  copyBounded(text, parameterString(core, index, 4), kParamTextLength, paramTextLimit(core));
+}
+
+// Re-reads every parameter into paramCache after programs or chunks changed.
+void quvVst::refreshParamCache() {
+  if (core.paramCache == nullptr) return;
+  char scratch[kParamTextLength];
+  for (int32_t i = 0; i < core.numParams; ++i) {
+    scratch[0] = 0;
+    core.paramCache[i] = readParameter(core, i, scratch);
+  }
+}
+
+}  // namespace corvane

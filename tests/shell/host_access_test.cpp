@@ -1,0 +1,256 @@
+// Programs and parameters as the host reaches them.
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "state_test_support.h"
+
+namespace corvane::state_test {
+namespace {
+
+using HostAccessTest = StatePluginTest;
+
+std::string indexedName(quvVst& plugin, int32_t index, bool* found = nullptr) {
+  char text[64];
+  std::memset(text, 'x', sizeof text);
+  bool result = plugin.getProgramNameIndexed(0, index, text);
+  if (found) *found = result;
+  return text;
+}
+
+TEST_F(HostAccessTest, ProgramNamesByNumber) {
+  char name[64];
+  plugin->getProgramName(name);
+  EXPECT_STREQ(name, "Alto Sax");
+
+  struct Case {
+    int32_t index;
+    bool found;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, true, "Alto Sax"}, {5, true, "Trumpet 3"}, {18, true, ""}, {19, true, ""},
+      {-1, false, ""},       {20, false, ""},        {INT_MIN, false, ""},
+  };
+  for (const Case& c : cases) {
+    bool found = !c.found;
+    EXPECT_EQ(indexedName(*plugin, c.index, &found), c.name) << "program " << c.index;
+    EXPECT_EQ(found, c.found) << "program " << c.index;
+  }
+}
+
+TEST_F(HostAccessTest, ProgramNameIsCutTo24CharactersEvenWithoutTerminator) {
+  std::memset(program(2).name, 'N', sizeof program(2).name);  // as a chunk may leave it
+  EXPECT_EQ(indexedName(*plugin, 2), std::string(24, 'N'));
+  plugin->setProgram(2);
+  char name[64];
+  plugin->getProgramName(name);
+  EXPECT_EQ(std::string(name), std::string(24, 'N'));
+}
+
+TEST_F(HostAccessTest, SetProgramSelectsAppliesAndRefreshes) {
+  fillParamCache(kUnset);
+  core().editorWindow = fakeEditorWindow();
+  core().fullRepaintCount = 0;
+  plugin->setProgram(5);
+
+  EXPECT_EQ(core().currentProgramNumber, 5);
+  EXPECT_EQ(plugin->getProgram(), 5);
+  EXPECT_EQ(engine().currentProgram, &program(5));
+  EXPECT_EQ(engine().highPass.frequency, program(5).hpfFreq);
+  char name[64];
+  plugin->getProgramName(name);
+  EXPECT_STREQ(name, "Trumpet 3");
+  expectParamCacheFresh();
+  EXPECT_EQ(core().fullRepaintCount, 1);
+}
+
+TEST_F(HostAccessTest, SetProgramWithCurrentNumberRefreshesWithoutReapplying) {
+  plugin->setProgram(3);
+  program(3).hpfFreq = 321.0f;  // applied only if the program were re-applied
+  float liveHighPass = engine().highPass.frequency;
+  fillParamCache(kUnset);
+  core().editorWindow = fakeEditorWindow();
+  core().fullRepaintCount = 4;
+
+  plugin->setProgram(3);
+  EXPECT_EQ(engine().highPass.frequency, liveHighPass);
+  expectParamCacheFresh();
+  EXPECT_EQ(core().fullRepaintCount, 1);
+}
+
+TEST_F(HostAccessTest, SetProgramWithoutEditorRequestsNoRepaint) {
+  core().fullRepaintCount = 0;
+  plugin->setProgram(4);
+  EXPECT_EQ(core().fullRepaintCount, 0);
+}
+
+TEST_F(HostAccessTest, SetProgramOutsideTheProgramsChangesNothing) {
+  plugin->setProgram(2);
+  fillParamCache(kUnset);
+  core().editorWindow = fakeEditorWindow();
+  core().fullRepaintCount = 0;
+  auto before = bank();
+  for (int32_t p : {-1, 20, 21, INT_MIN, INT_MAX}) {
+    plugin->setProgram(p);
+    EXPECT_EQ(core().currentProgramNumber, 2) << p;
+    EXPECT_EQ(plugin->getProgram(), 2) << p;
+    EXPECT_EQ(engine().currentProgram, &program(2)) << p;
+  }
+  EXPECT_EQ(core().paramCache[0], kUnset);
+  EXPECT_EQ(core().fullRepaintCount, 0);
+  EXPECT_EQ(bank(), before);
+}
+
+class ParameterMarksTest : public StatePluginTest {
+ protected:
+  void SetUp() override {
+    StatePluginTest::SetUp();
+    for (int k = 0; k < 3; ++k) {
+      controls[k] = GuiControl{};
+      controls[k].paramIndex = k == 1 ? 1 : 0;
+      controls[k].next = k < 2 ? &controls[k + 1] : nullptr;
+    }
+    core().controlList = &controls[0];
+  }
+  void clearMarks() {
+    for (GuiControl& c : controls) c.changed = 0;
+  }
+  GuiControl controls[3];
+};
+
+TEST_F(ParameterMarksTest, NewValueIsAppliedStoredAndMarksItsControls) {
+  plugin->setParameter(0, 0.3f);
+  EXPECT_EQ(engine().currentProgram->windowAmount, 30);  // trunc(100.9 * 0.3)
+  EXPECT_EQ(core().paramCache[0], 0.3f);
+  EXPECT_EQ(controls[0].changed, 1);
+  EXPECT_EQ(controls[1].changed, 0);
+  EXPECT_EQ(controls[2].changed, 1);
+}
+
+TEST_F(ParameterMarksTest, EqualValueIsAppliedButMarksNothing) {
+  plugin->setParameter(0, 0.3f);
+  clearMarks();
+  ASSERT_NE(engine().carrierTable, nullptr);
+  engine().carrierTable[0] = 12345.0f;  // the rebuild of the carrier table overwrites this
+  plugin->setParameter(0, 0.3f);
+  EXPECT_NE(engine().carrierTable[0], 12345.0f);
+  for (const GuiControl& c : controls) EXPECT_EQ(c.changed, 0);
+}
+
+TEST_F(ParameterMarksTest, IndexOutsideTheParametersChangesNothing) {
+  fillParamCache(kUnset);
+  auto before = bank();
+  float liveHighPass = engine().highPass.frequency;
+  for (int32_t index : {-1, 6, INT_MAX, INT_MIN}) plugin->setParameter(index, 0.5f);
+  EXPECT_EQ(bank(), before);
+  EXPECT_EQ(engine().highPass.frequency, liveHighPass);
+  for (int i = 0; i < core().numParams; ++i) EXPECT_EQ(core().paramCache[i], kUnset);
+  for (const GuiControl& c : controls) EXPECT_EQ(c.changed, 0);
+}
+
+// Changes the stored setting behind the plug-in's back, so a query that
+// really reads gives a different answer from one served by the cache.
+void setAttackSetting(Engine& engine, int8_t setting) { engine.currentProgram->attackScale = setting; }
+
+TEST_F(HostAccessTest, ValueReadServesExactlyOneFollowingValueQuery) {
+  setAttackSetting(engine(), 100);  // reads as 1.0
+  EXPECT_EQ(plugin->getParameter(2), 1.0f);
+  setAttackSetting(engine(), -80);  // reads as 0.0
+  EXPECT_EQ(plugin->getParameter(2), 1.0f);
+  EXPECT_EQ(plugin->getParameter(2), 0.0f);
+  EXPECT_EQ(core().paramCache[2], 0.0f);
+}
+
+TEST_F(HostAccessTest, ValueReadServesTheFollowingDisplayQuery) {
+  plugin->setParameter(4, 0.5f);  // 755 Hz
+  EXPECT_EQ(plugin->getParameter(4), (755.0f - 10.0f) * 0.00067114097f);
+  applyParameter(core(), 4, 1.0f);  // 1500 Hz, unseen by the cache
+  char text[16];
+  plugin->getParameterDisplay(4, text);
+  EXPECT_STREQ(text, "755");
+  plugin->getParameterDisplay(4, text);
+  EXPECT_STREQ(text, "1500");
+}
+
+TEST_F(HostAccessTest, DisplayReadServesTheFollowingValueQueryAndLeavesParamCache) {
+  core().paramCache[3] = kUnset;
+  engine().currentProgram->sustainStretch = 100;
+  char text[16];
+  plugin->getParameterDisplay(3, text);
+  EXPECT_STREQ(text, "100");
+  engine().currentProgram->sustainStretch = -99;
+  EXPECT_EQ(plugin->getParameter(3), (100.0f + 99.0f) * 0.0050251256f);
+  EXPECT_EQ(core().paramCache[3], kUnset);
+}
+
+TEST_F(HostAccessTest, QueryForAnotherIndexReplacesTheCachedRead) {
+  setAttackSetting(engine(), 100);
+  plugin->getParameter(2);
+  plugin->getParameter(0);
+  setAttackSetting(engine(), -80);
+  EXPECT_EQ(plugin->getParameter(2), 0.0f);
+}
+
+// A value read before a change by the host must not answer a query after it.
+TEST_F(HostAccessTest, HostChangesForgetTheCachedRead) {
+  setAttackSetting(engine(), 100);
+  plugin->getParameter(2);
+  plugin->setParameter(2, 0.0f);
+  EXPECT_EQ(plugin->getParameter(2), 0.0f);
+
+  plugin->getParameter(2);
+  plugin->setProgram(1);
+  EXPECT_EQ(plugin->getParameter(2), (program(1).attackScale + 80) * 0.0055555557f);
+
+  plugin->getParameter(2);
+  ProgramRecord replacement = program(1);
+  replacement.attackScale = 100;
+  EXPECT_EQ(plugin->setChunk(&replacement, kRecordSize, true), kRecordSize);
+  EXPECT_EQ(plugin->getParameter(2), 1.0f);
+}
+
+TEST_F(HostAccessTest, IndicesOutsideTheParametersReadAsNothing) {
+  fillParamCache(kUnset);
+  for (int32_t index : {-1, 6, 44, INT_MAX, INT_MIN}) {
+    char text[16];
+    EXPECT_EQ(plugin->getParameter(index), 0.0f) << index;
+    std::memset(text, 'x', sizeof text);
+    plugin->getParameterDisplay(index, text);
+    EXPECT_STREQ(text, "") << index;
+    std::memset(text, 'x', sizeof text);
+    plugin->getParameterName(index, text);
+    EXPECT_STREQ(text, "") << index;
+    std::memset(text, 'x', sizeof text);
+    plugin->getParameterLabel(index, text);
+    EXPECT_STREQ(text, "") << index;
+  }
+  for (int i = 0; i < core().numParams; ++i) EXPECT_EQ(core().paramCache[i], kUnset);
+}
+
+TEST_F(HostAccessTest, NamesAndLabelsAsTheHostReceivesThem) {
+  const char* names[] = {"Window", "Modulati", "Atack", "Sustain", "HPF", "LPF"};
+  const char* labels[] = {"[%]", "[%]", "[%]", "[%]", "[Hz]", "[Hz]"};
+  for (int i = 0; i < 6; ++i) {
+    char text[16];
+    plugin->getParameterName(i, text);
+    EXPECT_STREQ(text, names[i]);
+    plugin->getParameterLabel(i, text);
+    EXPECT_STREQ(text, labels[i]);
+  }
+}
+
+TEST_F(HostAccessTest, MissingStringsTableGivesEmptyTexts) {
+  const char* const* saved = core().strings;
+  core().strings = nullptr;
+  char text[16] = "x";
+  plugin->getParameterName(0, text);
+  EXPECT_STREQ(text, "");
+  std::strcpy(text, "x");
+  plugin->getParameterLabel(0, text);
+  EXPECT_STREQ(text, "");
+  core().strings = saved;
+}
+
+}  // namespace
+}  // namespace corvane::state_test

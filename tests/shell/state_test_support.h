@@ -1,0 +1,102 @@
+// A plug-in object as a host holds it, for the tests of programs, parameters,
+// chunks and the sound-design file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "shell/quv_vst.h"
+
+namespace corvane::state_test {
+
+inline intptr_t versionOnlyHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// Stands in for an open editor window: only compared with null by the code
+// under test (the Linux build's repaint request does nothing with it).
+inline void* fakeEditorWindow() {
+  static char window;
+  return &window;
+}
+
+constexpr float kUnset = -7.0f;  // a paramCache value no read can produce
+
+class StatePluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plugin = std::make_unique<quvVst>(versionOnlyHost);
+    plugin->setSampleRate(44100.0f);
+    savedControlList = core().controlList;
+  }
+  void TearDown() override {
+    core().editorWindow = nullptr;
+    core().controlList = savedControlList;
+  }
+
+  PluginCore& core() { return plugin->core; }
+  Engine& engine() { return *plugin->core.engine; }
+  ProgramRecord& program(int index) { return engine().programs[index]; }
+
+  std::vector<unsigned char> bank() {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(engine().programs);
+    return {bytes, bytes + sizeof engine().programs};
+  }
+  static std::vector<unsigned char> recordBytes(const ProgramRecord& record) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return {bytes, bytes + sizeof record};
+  }
+
+  void fillParamCache(float value) {
+    for (int i = 0; i < core().numParams; ++i) core().paramCache[i] = value;
+  }
+  // paramCache must hold what the engine reads back for every parameter.
+  void expectParamCacheFresh() {
+    char text[kParamTextLength];
+    for (int i = 0; i < core().numParams; ++i) {
+      EXPECT_EQ(core().paramCache[i], readParameter(core(), i, text)) << "parameter " << i;
+    }
+  }
+
+  // Plays a few notes and returns the interleaved output of `blocks` blocks.
+  std::vector<float> renderWithNotes(int blocks, int32_t frames = 256) {
+    constexpr int kNotes = 3;
+    const uint8_t notes[kNotes] = {57, 64, 69};
+    vst::VstMidiEvent midi[kNotes] = {};
+    struct {
+      int32_t numEvents;
+      intptr_t reserved;
+      vst::VstEvent* events[kNotes];
+    } list{kNotes, 0, {}};
+    for (int k = 0; k < kNotes; ++k) {
+      midi[k].type = vst::kVstMidiType;
+      midi[k].byteSize = sizeof midi[k];
+      midi[k].deltaFrames = 10 * k;
+      midi[k].midiData[0] = static_cast<char>(0x90);
+      midi[k].midiData[1] = static_cast<char>(notes[k]);
+      midi[k].midiData[2] = 100;
+      list.events[k] = reinterpret_cast<vst::VstEvent*>(&midi[k]);
+    }
+    plugin->resume();
+    plugin->processEvents(reinterpret_cast<vst::VstEvents*>(&list));
+    std::vector<float> left(frames), right(frames), out;
+    for (int b = 0; b < blocks; ++b) {
+      float* outputs[2] = {left.data(), right.data()};
+      plugin->processReplacing(nullptr, outputs, frames);
+      for (int32_t i = 0; i < frames; ++i) {
+        out.push_back(left[i]);
+        out.push_back(right[i]);
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<quvVst> plugin;
+  GuiControl* savedControlList = nullptr;
+};
+
+}  // namespace corvane::state_test
