@@ -68,6 +68,10 @@ class quvVst : public vst::AudioEffectX {
   // Refreshes paramCache from the engine (after program and chunk changes).
   void refreshParamCache();
 
+  // Queue figures for tests and diagnostics: entries waiting, room for entries.
+  int32_t queuedEventCount() const { return eventCount; }
+  int32_t queueCapacity() const { return eventCapacity; }
+
   // Shared with the editor.
   PluginCore core{};
   std::atomic<uint8_t> pluginReady{0};

@@ -1,0 +1,56 @@
+# cmake -DKIND=pe|elf -DTOOL=... -DLIBRARY=... -P check_library.cmake
+# Fails unless the library exports exactly VSTPluginMain and main and, for a
+# Windows DLL, imports nothing but Windows system DLLs.
+set(expected_exports "VSTPluginMain;main")
+
+if(KIND STREQUAL "pe")
+  execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${dump}")
+  set(system_dlls kernel32 user32 gdi32 shell32 msvcrt ole32 oleaut32 advapi32 comdlg32
+      comctl32 ntdll shlwapi uxtheme imm32 winmm version ws2_32 bcrypt)
+  set(imports "")
+  foreach(line ${dll_lines})
+    string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+    list(APPEND imports "${dll}")
+    if(NOT base IN_LIST system_dlls AND NOT base MATCHES "^api-ms-win-")
+      message(FATAL_ERROR "${LIBRARY} imports ${dll}, which is not a Windows system DLL")
+    endif()
+  endforeach()
+  message(STATUS "imports: ${imports}")
+  # Export names sit in the name pointer table: "[   0] VSTPluginMain".
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)"
+         table "${dump}")
+  string(REGEX MATCHALL "\\][ \t]+[A-Za-z_][A-Za-z0-9_@]*" names "${CMAKE_MATCH_1}")
+  set(exports "")
+  foreach(n ${names})
+    string(REGEX REPLACE "^\\][ \t]+" "" n "${n}")
+    list(APPEND exports "${n}")
+  endforeach()
+else()
+  execute_process(COMMAND ${TOOL} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}")
+  endif()
+  # Function symbols only: " T name".
+  string(REGEX MATCHALL "[ \t][TtWi] [^\n]+" lines "${dump}")
+  set(exports "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t][TtWi] " "" n "${line}")
+    string(REGEX REPLACE "@.*" "" n "${n}")
+    list(APPEND exports "${n}")
+  endforeach()
+endif()
+
+list(SORT exports)
+list(SORT expected_exports)
+message(STATUS "exports: ${exports}")
+if(NOT exports STREQUAL expected_exports)
+  message(FATAL_ERROR "${LIBRARY} exports [${exports}], expected [${expected_exports}]")
+endif()

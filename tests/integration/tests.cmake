@@ -1,0 +1,12 @@
+# What the built library shows a host and a loader: exactly the two entry
+# points, and (Windows) no imports beyond the system's own DLLs.
+if(WIN32)
+  add_test(NAME corvane_dll_imports_and_exports
+    COMMAND ${CMAKE_COMMAND} -DKIND=pe -DTOOL=x86_64-w64-mingw32-objdump
+            -DLIBRARY=$<TARGET_FILE:Corvane>
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
+else()
+  add_test(NAME corvane_so_exports
+    COMMAND ${CMAKE_COMMAND} -DKIND=elf -DTOOL=nm -DLIBRARY=$<TARGET_FILE:Corvane>
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
+endif()
