@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "dsp/wavetable.h"
+#include "engine_test_support.h"
+
+namespace corvane {
+namespace {
+
+using testing::CoreHolder;
+
+std::vector<float> table(const float* t, int32_t n) { return std::vector<float>(t, t + n); }
+
+std::vector<float> expectedCarrier(const ProgramRecord& p, int32_t n) {
+  std::vector<float> t(static_cast<size_t>(n));
+  buildCarrierTable(p.carrierComponents, p.windowAmount, t.data(), n);
+  return t;
+}
+
+std::vector<float> expectedModulator(const ProgramRecord& p, int32_t n) {
+  std::vector<float> t(static_cast<size_t>(n));
+  buildModulatorTable(p.modulatorComponent, t.data(), n);
+  return t;
+}
+
+TEST(ProgramApplication, SelectingBuildsTablesFiltersAndEffectsFromTheRecord) {
+  CoreHolder holder;
+  Engine& engine = holder.engine();
+  applyProgram(holder.core, 3);
+  holder.core.currentProgramNumber = 3;
+  const ProgramRecord& trumpet = engine.programs[3];
+  EXPECT_EQ(engine.currentProgram, &trumpet);
+  EXPECT_EQ(table(engine.carrierTable, 441), expectedCarrier(trumpet, 441));
+  EXPECT_EQ(table(engine.modulatorTable, 441), expectedModulator(trumpet, 441));
+  EXPECT_EQ(engine.highPass.frequency, trumpet.hpfFreq);
+  EXPECT_EQ(engine.lowPass.frequency, trumpet.lpfFreq);
+  EXPECT_EQ(engine.bandFilter.frequency, trumpet.bandFreq);
+  EXPECT_FLOAT_EQ(engine.ensemble.sweepRate, trumpet.lfoRate * 0.1f);
+  EXPECT_FLOAT_EQ(engine.ensemble.depth, std::abs(trumpet.crossMix) * 0.01f);
+  EXPECT_EQ(holder.core.currentProgramNumber, 3);  // the caller's to store
+
+  Biquad designed = engine.highPass;
+  designBiquad(designed, 44100.0f);
+  EXPECT_EQ(designed.b0, engine.highPass.b0);
+  EXPECT_EQ(designed.a1, engine.highPass.a1);
+}
+
+TEST(ProgramApplication, TheCurrentNumberIsANoOpAndMinusOneRebuilds) {
+  CoreHolder holder;
+  Engine& engine = holder.engine();
+  applyProgram(holder.core, 3);
+  holder.core.currentProgramNumber = 3;
+  const std::vector<float> before = table(engine.carrierTable, 441);
+  ProgramRecord& record = engine.programs[3];
+  record.carrierComponents[0].level = 0.0f;  // rewritten, as a chunk would
+  record.carrierComponents[1] = record.carrierComponents[2];
+  record.hpfFreq = 400.0f;
+  applyProgram(holder.core, 3);
+  EXPECT_EQ(table(engine.carrierTable, 441), before);
+  EXPECT_NE(engine.highPass.frequency, 400.0f);
+  applyProgram(holder.core, -1);
+  EXPECT_NE(table(engine.carrierTable, 441), before);
+  EXPECT_EQ(table(engine.carrierTable, 441), expectedCarrier(record, 441));
+  EXPECT_EQ(engine.highPass.frequency, 400.0f);
+  // Twice in a row gives the same state as once.
+  const Biquad lowPass = engine.lowPass;
+  applyProgram(holder.core, -7);
+  EXPECT_EQ(table(engine.carrierTable, 441), expectedCarrier(record, 441));
+  EXPECT_EQ(std::memcmp(&lowPass, &engine.lowPass, sizeof lowPass), 0);
+}
+
+TEST(ProgramApplication, MinusOneBeforeAnySelectionAppliesRecordZero) {
+  CoreHolder holder(0.0f);
+  testing::setRate(holder.core, 44100.0f);  // ends with applyProgram(-1)
+  EXPECT_EQ(holder.engine().currentProgram, &holder.engine().programs[0]);
+  EXPECT_EQ(table(holder.engine().carrierTable, 441),
+            expectedCarrier(holder.engine().programs[0], 441));
+  EXPECT_EQ(holder.engine().bandFilter.frequency, holder.engine().programs[0].bandFreq);
+}
+
+TEST(ProgramApplication, NumbersPastTheBankAreIgnored) {
+  CoreHolder holder;
+  const ProgramRecord* before = holder.engine().currentProgram;
+  applyProgram(holder.core, kNumPrograms);
+  applyProgram(holder.core, 1 << 30);
+  EXPECT_EQ(holder.engine().currentProgram, before);
+}
+
+TEST(ProgramApplication, HighPassParameterIsUndoneByTheNextApplication) {
+  CoreHolder holder;
+  applyParameter(holder.core, 4, 1.0f);
+  EXPECT_EQ(holder.engine().highPass.frequency, 1500.0f);
+  applyProgram(holder.core, -1);
+  EXPECT_EQ(holder.engine().highPass.frequency, holder.engine().programs[0].hpfFreq);
+}
+
+TEST(ProgramApplication, EmptyRecordsGiveSilenceAtTheFiltersLowerLimits) {
+  for (int index : {18, 19}) {
+    CoreHolder holder;
+    Engine& engine = holder.engine();
+    applyProgram(holder.core, index);
+    for (int i = 0; i < 441; ++i) ASSERT_EQ(engine.carrierTable[i], 0.0f) << i;
+    EXPECT_EQ(engine.highPass.frequency, 10.0f);
+    EXPECT_EQ(engine.lowPass.frequency, 100.0f);
+    EXPECT_EQ(engine.bandFilter.frequency, 0.5f);
+    EXPECT_EQ(engine.ensemble.depth, 0.0f);
+    EXPECT_EQ(engine.levelDelayLine.inverseLength, 0.0f);
+    holder.core.currentProgramNumber = index;
+    testing::noteOn(holder.core, 60, 127);
+    const std::vector<float> out = testing::renderOutput(holder.core, 1024);
+    for (float s : out) ASSERT_EQ(s, 0.0f);
+    EXPECT_EQ(engine.voices[0].envelopes[0].levels[1], 0.0f);
+  }
+}
+
+TEST(ProgramApplication, ASoundingNoteKeepsItsEnvelopesWithTheNewTables) {
+  CoreHolder holder;
+  Engine& engine = holder.engine();
+  testing::noteOn(holder.core, 60, 100);
+  testing::renderOutput(holder.core, 500);
+  PreparedEnvelope before[kNumEnvelopes];
+  std::memcpy(before, engine.voices[0].envelopes, sizeof before);
+  const int32_t elapsed = engine.voices[0].elapsed;
+  applyProgram(holder.core, 12);
+  EXPECT_EQ(std::memcmp(before, engine.voices[0].envelopes, sizeof before), 0);
+  EXPECT_EQ(engine.voices[0].elapsed, elapsed);
+  EXPECT_EQ(engine.voices[0].state, kVoiceHeld);
+  const std::vector<float> out = testing::renderOutput(holder.core, 512);
+  float peak = 0.0f;
+  for (float s : out) peak = std::max(peak, std::fabs(s));
+  EXPECT_GT(peak, 0.0f);
+}
+
+}  // namespace
+}  // namespace corvane
