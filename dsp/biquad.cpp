@@ -1,0 +1,124 @@
+#include "dsp/biquad.h"
+
+#include <cmath>
+
+#include "dsp/numeric.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kTiny = 1e-25f;           // below this a filter value is flushed to 0
+constexpr float kDefaultQ = 0.707f;       // stands in for a q of exactly 0
+constexpr float kLowestFrequency = 0.5f;  // also what a frequency that is not a number becomes
+constexpr float kHighPassFloor = 10.0f;
+constexpr float kLowPassFloor = 100.0f;
+constexpr float kLowPassCeiling = 0.49f;  // times the sample rate
+constexpr float kHalfLn2 = 0.3465736f;
+
+inline float flushTiny(float v) { return std::fabs(v) < kTiny ? 0.0f : v; }
+
+void clampFrequency(Biquad& filter, float sampleRate) {
+  if (!(filter.frequency >= kLowestFrequency)) filter.frequency = kLowestFrequency;
+  // An infinite frequency (only a damaged record can hold one) would make w0
+  // infinite and every coefficient NaN; it gets the highest setting any type
+  // accepts, the low-pass ceiling.
+  if (std::isinf(filter.frequency)) filter.frequency = kLowPassCeiling * sampleRate;
+  if (filter.type == kHighPass) {
+    if (filter.frequency < kHighPassFloor) filter.frequency = kHighPassFloor;
+  } else if (filter.type == kLowPass) {
+    if (filter.frequency < kLowPassFloor) filter.frequency = kLowPassFloor;
+    if (filter.frequency > kLowPassCeiling * sampleRate) {
+      filter.frequency = kLowPassCeiling * sampleRate;
+    }
+  }
+}
+
+}  // namespace
+
+void initBiquad(Biquad& filter, int8_t type, float frequency, float q) {
+  filter = Biquad{};
+  filter.type = type;
+  filter.frequency = frequency;
+  filter.q = q;
+}
+
+void designBiquad(Biquad& filter, float sampleRate) {
+  if (sampleRate == 0.0f) return;
+  if (filter.q == 0.0f) filter.q = kDefaultQ;
+  clampFrequency(filter, sampleRate);
+
+  const float w0 = static_cast<float>(kTwoPi * static_cast<double>(filter.frequency) /
+                                      static_cast<double>(sampleRate));
+  const float sinW0 = std::sin(w0);
+  const float cosW0 = std::cos(w0);
+
+  float b0, b1, b2, a0, a1, a2;
+  if (filter.type == kHighPass || filter.type == kLowPass) {
+    const float alpha = sinW0 / (2.0f * filter.q);
+    a0 = 1.0f + alpha;
+    a2 = 1.0f - alpha;
+    if (filter.type == kHighPass) {
+      b0 = (1.0f + cosW0) / 2.0f;
+      b1 = -(1.0f + cosW0);
+      a1 = -2.0f * cosW0;
+    } else {
+      b0 = (1.0f - cosW0) / 2.0f;
+      b1 = 1.0f - cosW0;
+      a1 = static_cast<float>(-2.0 * std::cos(static_cast<double>(w0)));
+    }
+    b2 = b0;
+  } else if (filter.type == kBandPass) {
+    const float alpha = sinW0 * std::sinh(kHalfLn2 * filter.q * w0 / sinW0);
+    b0 = alpha;
+    b1 = 0.0f;
+    b2 = -alpha;
+    a0 = 1.0f + alpha;
+    a1 = -2.0f * cosW0;
+    a2 = 1.0f - alpha;
+  } else {
+    return;  // no formula for this type: the coefficients stay as they were
+  }
+
+  const float inverseA0 = 1.0f / a0;
+  const float c[5] = {flushTiny(b0 * inverseA0), flushTiny(b1 * inverseA0),
+                      flushTiny(b2 * inverseA0), flushTiny(a1 * inverseA0),
+                      flushTiny(a2 * inverseA0)};
+  // A degenerate setting (a q that is not a number, a0 of 0, an overflowing
+  // sinh) must not put a NaN into the state, where it would stay for good:
+  // such a design keeps the coefficients in force, as a rate of 0 does.
+  for (float v : c) {
+    if (!isFinite(v)) return;
+  }
+  filter.b0 = c[0];
+  filter.b1 = c[1];
+  filter.b2 = c[2];
+  filter.a1 = c[3];
+  filter.a2 = c[4];
+}
+
+void runBiquad(Biquad& filter, float* samples, int32_t count) {
+  if (samples == nullptr) return;
+  const float b0 = filter.b0, b1 = filter.b1, b2 = filter.b2;
+  const float a1 = filter.a1, a2 = filter.a2;
+  float x1 = filter.x1, x2 = filter.x2, y1 = filter.y1, y2 = filter.y2;
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = flushTiny(samples[i]);
+    samples[i] = x;
+    x1 = flushTiny(x1);
+    y1 = flushTiny(y1);
+    const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    samples[i] = y;
+  }
+  filter.x1 = x1;
+  filter.x2 = x2;
+  filter.y1 = y1;
+  filter.y2 = y2;
+}
+
+}  // namespace corvane

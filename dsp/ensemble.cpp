@@ -1,0 +1,137 @@
+#include "dsp/ensemble.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "dsp/numeric.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr float kPiF = 3.14159265f;
+constexpr float kBufferSeconds = 0.2f;
+constexpr float kMaxDelayUnits = 100.0f;  // units of 2 ms: the whole 0.2 s buffer
+constexpr float kUnitSeconds = 0.002f;
+constexpr float kInv15 = 0.06666667f;
+constexpr int kTapCount = 16;
+constexpr int kLastTap = kTapCount - 1;
+
+void switchOff(Ensemble& e) { e.activeRate = 0.0f; }
+
+// Rebuilds the buffer for a new rate; false (effect off) when it cannot.
+bool allocateBuffer(Ensemble& e, float sampleRate) {
+  std::free(e.buffer);
+  e.buffer = nullptr;
+  e.bufferLength = 0;
+  const int32_t length = truncToInt32(sampleRate * kBufferSeconds);
+  if (length <= 0) return false;
+  e.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(length), sizeof(float)));
+  if (e.buffer == nullptr) return false;
+  e.bufferLength = length;
+  e.activeRate = sampleRate;
+  return true;
+}
+
+void buildTaps(Ensemble& e) {
+  const int64_t span = int64_t{e.ringLength} - e.minDelay;
+  for (int k = 0; k <= kLastTap / 2; ++k) {
+    int32_t tap = truncToInt32(static_cast<float>(k * span - k) * kInv15 +
+                               static_cast<float>(e.minDelay));
+    // The read index writePos + tap must stay within one wrap of the ring;
+    // settings where the shortest delay outgrows the ring would break that.
+    if (tap > e.ringLength - 1) tap = e.ringLength - 1;
+    if (tap < 0) tap = 0;
+    e.taps[k] = tap;
+    e.taps[kLastTap - k] = tap;
+  }
+}
+
+// One step and at most one wrap as a rule; a step of a whole cycle or more
+// (a tiny sample rate) or a NaN must still leave the phase inside [0, 1).
+inline float advancePhase(float phase, float step) {
+  phase += step;
+  if (phase >= 1.0f) phase -= 1.0f;
+  if (phase < 0.0f) phase += 1.0f;
+  if (!(phase >= 0.0f && phase < 1.0f)) {
+    phase -= std::floor(phase);
+    if (!(phase >= 0.0f && phase < 1.0f)) phase = 0.0f;
+  }
+  return phase;
+}
+
+inline int32_t ring(int32_t index, int32_t ringLength) {
+  return index >= ringLength ? index - ringLength : index;
+}
+
+}  // namespace
+
+void initEnsemble(Ensemble& ensemble) {
+  ensemble = Ensemble{};
+  ensemble.sweepRate = 5.0f;
+  ensemble.baseDelay = 0.01f;
+  ensemble.depth = 0.5f;
+  ensemble.activeRate = 1.0f;
+}
+
+void setupEnsemble(Ensemble& e, float sampleRate) {
+  if (!(sampleRate > 0.0f) || !isFinite(sampleRate) || !(e.baseDelay > 0.0f) ||
+      !(e.depth > 0.0f)) {
+    switchOff(e);
+    return;
+  }
+  float d = e.baseDelay + e.depth;
+  if (d > kMaxDelayUnits) d = kMaxDelayUnits;
+  if (sampleRate != e.activeRate && !allocateBuffer(e, sampleRate)) {
+    switchOff(e);
+    return;
+  }
+  e.ringLength = truncToInt32(d * sampleRate * kUnitSeconds);
+  if (e.ringLength > e.bufferLength) e.ringLength = e.bufferLength;
+  if (e.ringLength < 0) e.ringLength = 0;
+  e.minDelay = truncToInt32(sampleRate * e.baseDelay * kUnitSeconds);
+  e.phaseStep = e.sweepRate / sampleRate;
+  if (!isFinite(e.phaseStep)) e.phaseStep = 0.0f;
+  if (e.writePos >= e.ringLength || e.writePos < 0) e.writePos = 0;
+  buildTaps(e);
+}
+
+void runEnsemble(Ensemble& e, float* samples, int32_t count) {
+  if (e.activeRate == 0.0f || e.ringLength <= 0 || e.buffer == nullptr || samples == nullptr) {
+    return;
+  }
+  float* const buffer = e.buffer;
+  const int32_t ringLength = e.ringLength;
+  int32_t writePos = e.writePos;
+  float phase = advancePhase(e.phase, 0.0f);
+  for (int32_t i = 0; i < count; ++i) {
+    buffer[writePos] = samples[i];
+    const float b = phase * 15.0f;
+    int32_t c = static_cast<int32_t>(b);  // phase lies in [0, 1), so 0 <= c <= 15
+    if (c > kLastTap) c = kLastTap;
+    const float f = b - static_cast<float>(c);
+    const float near = static_cast<float>(static_cast<double>(f) * kPi);
+    float w = (std::cos(near) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c], ringLength)];
+    if (c + 1 <= kLastTap) {
+      const float far = (static_cast<float>(c + 1) - b) * kPiF;
+      w = w + (std::cos(far) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c + 1], ringLength)];
+    }
+    samples[i] = w;
+    phase = advancePhase(phase, e.phaseStep);
+    if (--writePos < 0) writePos = ringLength - 1;
+  }
+  e.writePos = writePos;
+  e.phase = phase;
+}
+
+void freeEnsemble(Ensemble& ensemble) {
+  std::free(ensemble.buffer);
+  ensemble.buffer = nullptr;
+  ensemble.bufferLength = 0;
+  ensemble.ringLength = 0;
+  ensemble.activeRate = 0.0f;
+}
+
+}  // namespace corvane

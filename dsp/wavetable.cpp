@@ -1,0 +1,216 @@
+#include "dsp/wavetable.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "dsp/numeric.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int32_t kMaxRepeats = 30;
+constexpr float kTaperScale = 0.005f;  // w percent of half the table
+constexpr float kPeakTarget = 0.95f;
+// A stack holds at most this many partials. A record (chunk or text file) may
+// ask for up to 2^31; each partial costs a sine per sample, so the build must be
+// bounded. No table a sample rate gives can carry more than a few thousand
+// harmonics below its Nyquist limit, and each partial's amplitude is
+// 1/shape[2], so past this count the dropped partials are each below 1/4096.
+constexpr int32_t kMaxPartials = 4096;
+
+// Per-sample angle in double, rounded to single, as every shape forms it.
+inline float perSampleAngle(double cyclesTimesTwoPi, int32_t length) {
+  return static_cast<float>(cyclesTimesTwoPi / static_cast<double>(length));
+}
+
+void pmSine(const WaveComponent& c, int32_t lc, float* s) {
+  const float m = perSampleAngle(kTwoPi * static_cast<double>(c.shape[0]), lc);
+  const float d = static_cast<float>(kTwoPi * static_cast<double>(c.shape[1]));
+  const float w = perSampleAngle(kTwoPi, lc);
+  for (int32_t i = 0; i < lc; ++i) s[i] = std::sin(static_cast<float>(i) * m) * d;
+  for (int32_t i = 0; i < lc; ++i) s[i] = std::sin(static_cast<float>(i) * w + s[i]);
+}
+
+// One trapezoid stage: value(j, n) for j = 0 .. n-1, stopping at the end of the cycle.
+template <typename Value>
+void stage(float* s, int32_t lc, int32_t& position, int32_t n, Value value) {
+  if (n <= 0) return;
+  for (int32_t j = 0; j < n && position < lc; ++j) s[position++] = value(j, n);
+}
+
+// Returns false when the shares sum to 0 and the cycle adds nothing.
+bool trapezoid(const WaveComponent& c, int32_t lc, float* s, bool cosine) {
+  float sum = 0.0f;
+  for (int k = 0; k < 7; ++k) sum += c.shape[k];
+  if (sum == 0.0f) return false;
+  const float inverseSum = 1.0f / sum;
+  int32_t n[6];
+  for (int k = 0; k < 6; ++k) {
+    n[k] = truncToInt32(c.shape[k] * static_cast<float>(lc) * inverseSum);
+  }
+  const auto angle = [](int32_t j, int32_t len) {
+    return static_cast<float>(j) * static_cast<float>(kPi / static_cast<double>(len));
+  };
+  const auto fj = [](int32_t j) { return static_cast<float>(j); };
+  const auto inv = [](int32_t len) { return 1.0f / static_cast<float>(len); };
+
+  int32_t pos = 0;
+  if (cosine) {
+    stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return (1.0f - std::cos(angle(j, l))) * 0.5f; });
+    stage(s, lc, pos, n[1], [](int32_t, int32_t) { return 1.0f; });
+    stage(s, lc, pos, n[2], [&](int32_t j, int32_t l) { return (std::cos(angle(j, l)) + 1.0f) * 0.5f; });
+    stage(s, lc, pos, n[3], [](int32_t, int32_t) { return 0.0f; });
+    stage(s, lc, pos, n[4], [&](int32_t j, int32_t l) { return (std::cos(angle(j, l)) - 1.0f) * 0.5f; });
+    stage(s, lc, pos, n[5], [](int32_t, int32_t) { return -1.0f; });
+    stage(s, lc, pos, lc - pos, [&](int32_t j, int32_t l) { return (-1.0f - std::cos(angle(j, l))) * 0.5f; });
+  } else {
+    stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return fj(j) * inv(l); });
+    stage(s, lc, pos, n[1], [](int32_t, int32_t) { return 1.0f; });
+    stage(s, lc, pos, n[2], [&](int32_t j, int32_t l) { return 1.0f - fj(j) * inv(l); });
+    stage(s, lc, pos, n[3], [](int32_t, int32_t) { return 0.0f; });
+    stage(s, lc, pos, n[4], [&](int32_t j, int32_t l) { return (-1.0f / static_cast<float>(l)) * fj(j); });
+    stage(s, lc, pos, n[5], [](int32_t, int32_t) { return -1.0f; });
+    stage(s, lc, pos, lc - pos, [&](int32_t j, int32_t l) { return fj(j) * inv(l) - 1.0f; });
+  }
+  return true;
+}
+
+// Returns false when the count is negative and the component adds nothing.
+bool partialStack(const WaveComponent& c, int32_t lc, float* s) {
+  for (int32_t i = 0; i < lc; ++i) s[i] = 0.0f;
+  int32_t count = truncToInt32(c.shape[2]);
+  if (count < 0) return false;
+  if (count == 0) count = 1;
+  if (count > kMaxPartials) count = kMaxPartials;
+  const float amplitude = c.shape[2] == 0.0f ? 1.0f : 1.0f / c.shape[2];
+  float ratio = c.shape[0];
+  for (int32_t p = 0; p < count; ++p) {
+    const float step = perSampleAngle(kTwoPi * static_cast<double>(ratio), lc);
+    for (int32_t i = 0; i < lc; ++i) s[i] += amplitude * std::sin(static_cast<float>(i) * step);
+    ratio += c.shape[1];
+  }
+  return true;
+}
+
+void steppedSine(const WaveComponent& c, int32_t lc, float* s) {
+  const float step = perSampleAngle(kTwoPi * static_cast<double>(c.shape[0]), lc);
+  const float hold = c.shape[1];
+  int32_t i = 0;
+  while (i < lc) {
+    const float v = std::sin(static_cast<float>(i) * step);
+    s[i] = v;
+    if (hold > 0.0f) {
+      int32_t copies = 0;
+      while (i + 1 < lc) {
+        s[++i] = v;
+        ++copies;
+        if (static_cast<float>(copies) >= hold) break;
+      }
+    }
+    ++i;
+  }
+}
+
+// Generates one cycle into the scratch; false when this cycle adds nothing.
+bool generateCycle(const WaveComponent& c, int32_t lc, float* s) {
+  switch (c.kind) {
+    case PmSine: pmSine(c, lc, s); return true;
+    case LinearTrapezoid: return trapezoid(c, lc, s, false);
+    case CosineTrapezoid: return trapezoid(c, lc, s, true);
+    case PartialStack: return partialStack(c, lc, s);
+    case SteppedSine: steppedSine(c, lc, s); return true;
+    default: return false;
+  }
+}
+
+// A damaged record (non-finite or overflowing levels and shape values) can make
+// a table non-finite; the voices would then feed NaN into the filters, whose
+// state would keep it for good. Such a table is silenced instead.
+void silenceIfNotFinite(float* table, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (!isFinite(table[i])) {
+      clearTable(table, n);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void clearTable(float* table, int32_t n) {
+  if (table == nullptr) return;
+  for (int32_t i = 0; i < n; ++i) table[i] = 0.0f;
+}
+
+void addWaveComponent(const WaveComponent& component, int32_t n, float* table) {
+  if (table == nullptr || n <= 0) return;
+  if (component.kind < PmSine || component.kind > SteppedSine) return;
+  int32_t repeats = component.repeats < 0 ? -int32_t{component.repeats} : component.repeats;
+  if (repeats == 0) repeats = 1;
+  if (repeats > kMaxRepeats) repeats = kMaxRepeats;
+  const int32_t length = n / repeats;
+  // The last cycle is the longest: length + (n mod repeats) < repeats + length.
+  float* scratch = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(repeats + length)));
+  if (scratch == nullptr) return;
+  int32_t start = 0;
+  for (int32_t cycle = 0; cycle < repeats; ++cycle) {
+    const int32_t lc = cycle + 1 < repeats ? length : n - length * (repeats - 1);
+    if (lc > 0 && generateCycle(component, lc, scratch)) {
+      for (int32_t i = 0; i < lc; ++i) table[start + i] += scratch[i] * component.level;
+    }
+    start += lc;
+  }
+  std::free(scratch);
+}
+
+void taperTable(int32_t n, float* table, int8_t windowAmount) {
+  if (table == nullptr || n <= 0 || windowAmount == 0) return;
+  int32_t ramp = truncToInt32(static_cast<float>(n) * kTaperScale * static_cast<float>(windowAmount));
+  if (ramp <= 0) return;
+  if (ramp > n) ramp = n;
+  const float step = static_cast<float>(kPi / static_cast<double>(ramp));
+  for (int32_t i = 0; i < ramp; ++i) {
+    const float g = (1.0f - std::cos(static_cast<float>(i) * step)) * 0.5f;
+    table[i] *= g;
+    table[n - 1 - i] *= g;
+  }
+}
+
+void normaliseTable(int32_t n, float* table) {
+  if (table == nullptr || n <= 0) return;
+  float peak = 0.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    const float a = std::fabs(table[i]);
+    if (a > peak) peak = a;
+  }
+  if (peak == 0.0f) return;
+  const float scale = kPeakTarget / peak;
+  if (isFinite(scale)) {
+    for (int32_t i = 0; i < n; ++i) table[i] *= scale;
+  } else {
+    // A subnormal peak overflows 0.95/peak; dividing first keeps the zeros zero.
+    for (int32_t i = 0; i < n; ++i) table[i] = table[i] / peak * kPeakTarget;
+  }
+}
+
+void buildCarrierTable(const WaveComponent components[3], int8_t windowAmount, float* table,
+                       int32_t n) {
+  if (table == nullptr || n <= 0) return;
+  clearTable(table, n);
+  for (int k = 0; k < 3; ++k) addWaveComponent(components[k], n, table);
+  taperTable(n, table, windowAmount);
+  normaliseTable(n, table);
+  silenceIfNotFinite(table, n);
+}
+
+void buildModulatorTable(const WaveComponent& component, float* table, int32_t n) {
+  if (table == nullptr || n <= 0) return;
+  clearTable(table, n);
+  addWaveComponent(component, n, table);
+  silenceIfNotFinite(table, n);
+}
+
+}  // namespace corvane

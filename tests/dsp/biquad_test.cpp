@@ -1,0 +1,196 @@
+#include "dsp/biquad.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+Biquad designed(int8_t type, float frequency, float q, float rate) {
+  Biquad f;
+  initBiquad(f, type, frequency, q);
+  designBiquad(f, rate);
+  return f;
+}
+
+bool coefficientsFinite(const Biquad& f) {
+  return std::isfinite(f.b0) && std::isfinite(f.b1) && std::isfinite(f.b2) &&
+         std::isfinite(f.a1) && std::isfinite(f.a2);
+}
+
+// Magnitude response at frequency hz, from the stored coefficients.
+double gainAt(const Biquad& f, double hz, double rate) {
+  const double w = 6.283185307179586 * hz / rate;
+  const double cr = std::cos(w), ci = -std::sin(w), c2r = std::cos(2 * w), c2i = -std::sin(2 * w);
+  const double nr = f.b0 + f.b1 * cr + f.b2 * c2r, ni = f.b1 * ci + f.b2 * c2i;
+  const double dr = 1 + f.a1 * cr + f.a2 * c2r, di = f.a1 * ci + f.a2 * c2i;
+  return std::sqrt((nr * nr + ni * ni) / (dr * dr + di * di));
+}
+
+struct ClampCase {
+  int8_t type;
+  float frequency;
+  float rate;
+  float expected;
+};
+
+TEST(BiquadDesign, FrequencyClampsAreStored) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const ClampCase cases[] = {
+      {kHighPass, 5.0f, 44100.0f, 10.0f},
+      {kHighPass, 30000.0f, 44100.0f, 30000.0f},  // no upper limit for the high-pass
+      {kLowPass, 20000.0f, 32000.0f, 15680.0f},
+      {kLowPass, 20000.0f, 44100.0f, 20000.0f},
+      {kLowPass, 40.0f, 44100.0f, 100.0f},
+      {kBandPass, 0.2f, 44100.0f, 0.5f},
+      {kBandPass, 3.0f, 44100.0f, 3.0f},  // no 10 Hz or 100 Hz floor
+      {kBandPass, nan, 44100.0f, 0.5f},
+      {kHighPass, nan, 44100.0f, 10.0f},  // NaN becomes 0.5, then the type's floor
+      {kLowPass, -std::numeric_limits<float>::infinity(), 44100.0f, 100.0f},
+  };
+  for (const ClampCase& c : cases) {
+    const Biquad f = designed(c.type, c.frequency, 0.9f, c.rate);
+    EXPECT_EQ(f.frequency, c.expected) << int(c.type) << " " << c.frequency << " " << c.rate;
+    EXPECT_TRUE(coefficientsFinite(f));
+  }
+}
+
+TEST(BiquadDesign, InfiniteFrequencyTakesTheLowPassCeiling) {
+  for (int8_t type : {kHighPass, kLowPass, kBandPass}) {
+    const Biquad f = designed(type, std::numeric_limits<float>::infinity(), 0.9f, 44100.0f);
+    EXPECT_EQ(f.frequency, 0.49f * 44100.0f) << int(type);
+    EXPECT_TRUE(coefficientsFinite(f)) << int(type);
+  }
+}
+
+TEST(BiquadDesign, ZeroQBecomesDefaultAndNegativeQIsKept) {
+  const Biquad zero = designed(kLowPass, 1000.0f, 0.0f, 44100.0f);
+  const Biquad explicitQ = designed(kLowPass, 1000.0f, 0.707f, 44100.0f);
+  EXPECT_EQ(zero.q, 0.707f);
+  EXPECT_EQ(zero.b0, explicitQ.b0);
+  EXPECT_EQ(zero.a1, explicitQ.a1);
+  EXPECT_EQ(zero.a2, explicitQ.a2);
+  EXPECT_EQ(designed(kLowPass, 1000.0f, -0.5f, 44100.0f).q, -0.5f);
+}
+
+TEST(BiquadDesign, RateZeroChangesNothing) {
+  Biquad f = designed(kLowPass, 1000.0f, 0.9f, 44100.0f);
+  const Biquad before = f;
+  f.frequency = 20.0f;  // would be clamped by a real design
+  f.q = 0.0f;
+  designBiquad(f, 0.0f);
+  EXPECT_EQ(f.frequency, 20.0f);
+  EXPECT_EQ(f.q, 0.0f);
+  EXPECT_EQ(f.b0, before.b0);
+  EXPECT_EQ(f.a1, before.a1);
+}
+
+TEST(BiquadDesign, BandPassIsAntisymmetricWithUnitPeak) {
+  const Biquad f = designed(kBandPass, 1500.0f, 0.3f, 44100.0f);
+  EXPECT_EQ(f.b1, 0.0f);
+  EXPECT_EQ(f.b2, -f.b0);
+  EXPECT_NEAR(gainAt(f, 1500.0, 44100.0), 1.0, 1e-3);
+  EXPECT_LT(gainAt(f, 750.0, 44100.0), 0.2);
+}
+
+TEST(BiquadDesign, ResponsesHaveTheRightShape) {
+  const Biquad hp = designed(kHighPass, 1000.0f, 0.9f, 44100.0f);
+  EXPECT_LT(gainAt(hp, 50.0, 44100.0), 0.01);
+  EXPECT_NEAR(gainAt(hp, 15000.0, 44100.0), 1.0, 0.02);
+  const Biquad lp = designed(kLowPass, 1000.0f, 0.9f, 44100.0f);
+  EXPECT_NEAR(gainAt(lp, 20.0, 44100.0), 1.0, 1e-3);
+  EXPECT_LT(gainAt(lp, 15000.0, 44100.0), 0.01);
+}
+
+// The low-pass feedback term takes its cosine in double precision, the other
+// terms in single; both builds must give these bits.
+TEST(BiquadDesign, LowPassFeedbackUsesDoubleCosine) {
+  int differsFromSingle = 0;
+  for (float hz = 100.0f; hz < 20000.0f; hz *= 1.001f) {
+    const Biquad f = designed(kLowPass, hz, 0.9f, 44100.0f);
+    const float w0 = static_cast<float>(6.283185307179586 * hz / 44100.0);
+    const float alpha = std::sin(w0) / (2.0f * 0.9f);
+    const float inverseA0 = 1.0f / (1.0f + alpha);
+    const float a1 = static_cast<float>(-2.0 * std::cos(static_cast<double>(w0))) * inverseA0;
+    EXPECT_EQ(f.a1, a1) << hz;
+    EXPECT_EQ(f.b0, (1.0f - std::cos(w0)) / 2.0f * inverseA0) << hz;
+    if (a1 != -2.0f * std::cos(w0) * inverseA0) ++differsFromSingle;
+  }
+  EXPECT_GT(differsFromSingle, 0);  // the sweep does tell the two apart
+}
+
+TEST(BiquadDesign, DegenerateQKeepsPreviousCoefficients) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { int8_t type; float q; } cases[] = {
+      {kLowPass, nan}, {kBandPass, nan}, {kBandPass, inf}, {kHighPass, 1e-45f}};
+  for (const auto& c : cases) {
+    Biquad f = designed(c.type, 1000.0f, 0.9f, 44100.0f);
+    const Biquad before = f;
+    f.q = c.q;
+    designBiquad(f, 44100.0f);
+    EXPECT_TRUE(coefficientsFinite(f)) << int(c.type) << " " << c.q;
+    EXPECT_EQ(f.b0, before.b0);
+    EXPECT_EQ(f.a2, before.a2);
+  }
+}
+
+TEST(BiquadRun, TinyInputIsFlushedAndWrittenBack) {
+  Biquad f;
+  initBiquad(f, kLowPass, 1000.0f, 0.9f);
+  designBiquad(f, 44100.0f);
+  float samples[4] = {1e-30f, -1e-30f, 1e-26f, 0.0f};
+  runBiquad(f, samples, 4);
+  for (float s : samples) EXPECT_EQ(s, 0.0f);
+  EXPECT_EQ(f.x1, 0.0f);
+  EXPECT_EQ(f.y1, 0.0f);
+}
+
+TEST(BiquadRun, MatchesDirectFormOneAcrossBlocks) {
+  Biquad f;
+  initBiquad(f, kHighPass, 200.0f, 0.9f);
+  designBiquad(f, 48000.0f);
+  std::vector<float> in(300);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = std::sin(0.05f * static_cast<float>(i));
+  std::vector<float> out = in;
+  runBiquad(f, out.data(), 100);  // split runs must continue the state
+  runBiquad(f, out.data() + 100, 200);
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const float y = f.b0 * in[i] + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+    x2 = x1; x1 = in[i]; y2 = y1; y1 = y;
+    ASSERT_EQ(out[i], y) << i;
+  }
+}
+
+TEST(BiquadRun, RedesignKeepsState) {
+  Biquad f;
+  initBiquad(f, kLowPass, 1000.0f, 0.9f);
+  designBiquad(f, 44100.0f);
+  float s[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  runBiquad(f, s, 8);
+  const float y1 = f.y1, x1 = f.x1;
+  f.frequency = 3000.0f;
+  designBiquad(f, 44100.0f);
+  EXPECT_EQ(f.y1, y1);
+  EXPECT_EQ(f.x1, x1);
+}
+
+TEST(BiquadRun, DecayReachesExactZeroWithoutDenormals) {
+  Biquad f;
+  initBiquad(f, kBandPass, 1500.0f, 0.3f);
+  designBiquad(f, 44100.0f);
+  std::vector<float> s(44100, 0.0f);
+  s[0] = 1.0f;
+  runBiquad(f, s.data(), static_cast<int32_t>(s.size()));
+  for (float v : s) ASSERT_FALSE(v != 0.0f && std::fabs(v) < std::numeric_limits<float>::min());
+  EXPECT_EQ(s.back(), 0.0f);
+  EXPECT_EQ(f.y1, 0.0f);
+  EXPECT_EQ(f.y2, 0.0f);
+}
+
+}  // namespace
+}  // namespace corvane
