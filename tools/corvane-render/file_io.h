@@ -1,0 +1,23 @@
+// Whole-file reading and writing with the errors the user sees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/corvane-render/status.h"
+
+namespace render {
+
+// Reads a whole file of at most maxBytes; failures carry `code` and name the file.
+Status readFile(const std::string& path, size_t maxBytes, ExitCode code,
+                std::vector<uint8_t>& bytes);
+
+// Writes (replaces) a file; failures are output errors.
+Status writeFile(const std::string& path, const void* data, size_t size);
+
+// True when the path names something that can be opened for reading.
+bool fileExists(const std::string& path);
+
+}  // namespace render

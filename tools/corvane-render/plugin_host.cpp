@@ -1,0 +1,103 @@
+#include "tools/corvane-render/plugin_host.h"
+
+#include <cstring>
+
+#include "tools/corvane-render/file_io.h"
+#include "tools/corvane-render/platform.h"
+
+namespace render {
+namespace {
+
+// Plug-ins often write past the documented text lengths; a large buffer keeps
+// such a write inside our memory.
+constexpr size_t kTextBuffer = 512;
+
+std::string directoryOf(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::vector<std::string> defaultPluginCandidates(const std::string& executable) {
+  const std::string name = defaultPluginFileName();
+  if (executable.empty()) return {name};
+  // The tool sits in tools/corvane-render/ of the build tree; the plug-in at its top.
+  const std::string here = directoryOf(executable);
+  const char separator = executable.find('\\') != std::string::npos ? '\\' : '/';
+  const std::string up = std::string("..") + separator;
+  return {here + separator + name, here + separator + up + up + name};
+}
+
+Status loadPlugin(const std::string& path, Plugin& plugin) {
+  unloadPlugin(plugin);
+  plugin.path = path;
+  if (!fileExists(path)) return failFile(ExitCode::plugin, path, "no such plug-in file");
+  std::string error;
+  plugin.library = openLibrary(path, error);
+  if (plugin.library == nullptr) {
+    return failFile(ExitCode::plugin, path, "cannot load the plug-in: " + error);
+  }
+  void* entry = findSymbol(plugin.library, "VSTPluginMain");
+  if (entry == nullptr) entry = findSymbol(plugin.library, "main");
+  if (entry == nullptr) {
+    unloadPlugin(plugin);
+    return failFile(ExitCode::plugin, path,
+                    "not a VST 2.4 plug-in: it exports neither VSTPluginMain nor main");
+  }
+  using EntryPoint = vst::AEffect* (*)(vst::HostCallback);
+  auto entryPoint = reinterpret_cast<EntryPoint>(entry);
+  plugin.context = std::make_unique<HostContext>();
+  setLoadingContext(plugin.context.get());
+  vst::AEffect* effect = entryPoint(&hostCallback);
+  setLoadingContext(nullptr);
+  if (effect == nullptr) {
+    unloadPlugin(plugin);
+    return failFile(ExitCode::plugin, path, "the plug-in's entry point returned no plug-in");
+  }
+  if (effect->magic != vst::kEffectMagic || effect->dispatcher == nullptr) {
+    unloadPlugin(plugin);
+    return failFile(ExitCode::plugin, path,
+                    "the entry point returned something that is not a VST 2.4 plug-in");
+  }
+  plugin.effect = effect;
+  effect->user = plugin.context.get();
+  if (effect->numOutputs < 0 || effect->numInputs < 0 || effect->numParams < 0 ||
+      effect->numPrograms < 0) {
+    unloadPlugin(plugin);
+    return failFile(ExitCode::plugin, path, "the plug-in reports a negative count of channels, "
+                                            "parameters or programs");
+  }
+  dispatch(plugin, vst::effOpen);
+  plugin.opened = true;
+  return {};
+}
+
+void unloadPlugin(Plugin& plugin) {
+  if (plugin.effect != nullptr && plugin.opened) dispatch(plugin, vst::effClose);
+  plugin.effect = nullptr;
+  plugin.opened = false;
+  closeLibrary(plugin.library);
+  plugin.library = nullptr;
+  plugin.context.reset();
+}
+
+intptr_t dispatch(const Plugin& plugin, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                  float opt) {
+  return plugin.effect->dispatcher(plugin.effect, opcode, index, value, ptr, opt);
+}
+
+std::string dispatchText(const Plugin& plugin, int32_t opcode, int32_t index, intptr_t value,
+                         bool* answered) {
+  char buffer[kTextBuffer] = {0};
+  const intptr_t result = dispatch(plugin, opcode, index, value, buffer);
+  if (answered != nullptr) *answered = result != 0;
+  buffer[kTextBuffer - 1] = '\0';
+  std::string text(buffer);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
+}  // namespace render

@@ -1,0 +1,118 @@
+#include "tools/corvane-render/render_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace render {
+namespace {
+
+constexpr double kSilenceSecondsToStop = 0.1;
+
+// splitmix64: tiny, and unlike the standard distributions its output is the
+// same with every compiler, so Linux and Windows renders cut blocks alike.
+uint64_t splitmix64(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Buffers the plug-in reads and writes; at least two of each, since some
+// plug-ins touch a stereo pair whatever they report.
+struct AudioBuffers {
+  std::vector<std::vector<float>> inputs, outputs;
+  std::vector<float*> inputPointers, outputPointers;
+};
+
+void makeBuffers(AudioBuffers& b, int numInputs, int numOutputs, int frames) {
+  b.inputs.assign(static_cast<size_t>(std::max(numInputs, 2)),
+                  std::vector<float>(static_cast<size_t>(frames)));
+  b.outputs.assign(static_cast<size_t>(std::max(numOutputs, 2)),
+                   std::vector<float>(static_cast<size_t>(frames)));
+  b.inputPointers.clear();
+  b.outputPointers.clear();
+  for (auto& v : b.inputs) b.inputPointers.push_back(v.data());
+  for (auto& v : b.outputs) b.outputPointers.push_back(v.data());
+}
+
+}  // namespace
+
+int64_t silenceFramesToStop(int sampleRate) {
+  return static_cast<int64_t>(std::lround(sampleRate * kSilenceSecondsToStop));
+}
+
+int nextBlockSize(BlockSizer& sizer) {
+  if (!sizer.random || sizer.blockSize <= 1) return sizer.blockSize;
+  return 1 + static_cast<int>(splitmix64(sizer.state) % static_cast<uint64_t>(sizer.blockSize));
+}
+
+Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& events,
+                    int64_t musicFrames, const RenderSettings& settings, const FrameSink& sink,
+                    const ProgressSink& progress, RenderStats& stats) {
+  stats = RenderStats{};
+  if (effect->processReplacing == nullptr && effect->process == nullptr) {
+    return fail(ExitCode::plugin, "the plug-in has no audio processing function");
+  }
+  AudioBuffers buffers;
+  makeBuffers(buffers, effect->numInputs, effect->numOutputs, settings.blockSize);
+  const int channels = std::clamp(settings.channels, 1, static_cast<int>(buffers.outputs.size()));
+  const int64_t silenceToStop = silenceFramesToStop(settings.sampleRate);
+  const int64_t lastFrame =
+      musicFrames + static_cast<int64_t>(std::llround(settings.tailSeconds * settings.sampleRate));
+  BlockSizer sizer{settings.blockSize, settings.randomBlocks, settings.seed};
+  EventBatch batch;
+  size_t nextEvent = 0;
+  int64_t written = 0;
+  int64_t silentRun = 0;
+
+  auto finished = [&](int64_t frame) {
+    return nextEvent == events.size() && frame >= musicFrames &&
+           (silentRun >= silenceToStop || frame >= lastFrame);
+  };
+  using Clock = std::chrono::steady_clock;
+
+  while (!finished(written)) {
+    const int frames = nextBlockSize(sizer);
+    const int64_t blockEnd = written + frames;
+    size_t endEvent = nextEvent;
+    while (endEvent < events.size() && events[endEvent].frame < blockEnd) ++endEvent;
+
+    for (auto& input : buffers.inputs) std::fill(input.begin(), input.begin() + frames, 0.0f);
+    const auto start = Clock::now();
+    if (endEvent > nextEvent) {
+      vst::VstEvents* record =
+          packEvents(batch, events.data() + nextEvent, endEvent - nextEvent, written);
+      effect->dispatcher(effect, vst::effProcessEvents, 0, 0, record, 0.0f);
+    }
+    if (effect->processReplacing != nullptr) {
+      effect->processReplacing(effect, buffers.inputPointers.data(), buffers.outputPointers.data(),
+                               frames);
+    } else {
+      // The old accumulating call adds into the outputs.
+      for (auto& output : buffers.outputs) std::fill(output.begin(), output.begin() + frames, 0.0f);
+      effect->process(effect, buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
+    }
+    stats.processSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    ++stats.blocks;
+    nextEvent = endEvent;
+
+    // Cut the block where the render ends, so the length of the output does
+    // not depend on how the blocks fell.
+    int keep = 0;
+    while (keep < frames && !finished(written + keep)) {
+      bool silent = true;
+      for (int c = 0; c < channels; ++c) silent = silent && buffers.outputs[c][keep] == 0.0f;
+      silentRun = silent ? silentRun + 1 : 0;
+      ++keep;
+    }
+    Status s = sink(buffers.outputPointers.data(), static_cast<uint32_t>(keep));
+    if (!s.ok()) return s;
+    written += keep;
+    stats.frames = written;
+    if (progress) progress(written);
+  }
+  return {};
+}
+
+}  // namespace render

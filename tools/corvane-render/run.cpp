@@ -1,0 +1,249 @@
+#include "tools/corvane-render/run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "tools/corvane-render/event_schedule.h"
+#include "tools/corvane-render/file_io.h"
+#include "tools/corvane-render/platform.h"
+#include "tools/corvane-render/plugin_host.h"
+#include "tools/corvane-render/plugin_info.h"
+#include "tools/corvane-render/plugin_state.h"
+#include "tools/corvane-render/progress.h"
+#include "tools/corvane-render/render_loop.h"
+#include "tools/corvane-render/smf_reader.h"
+#include "tools/corvane-render/text_format.h"
+#include "tools/corvane-render/wav_analysis.h"
+#include "tools/corvane-render/wav_reader.h"
+#include "tools/corvane-render/wav_writer.h"
+
+#ifndef CORVANE_RENDER_VERSION
+#define CORVANE_RENDER_VERSION "unknown"
+#endif
+
+namespace render {
+namespace {
+
+constexpr size_t kMaxMidiFileBytes = size_t{64} << 20;
+constexpr size_t kMaxWavFileBytes = size_t{4} << 30;
+
+int report(const Status& status) {
+  if (!status.ok()) std::fprintf(stderr, "corvane-render: %s\n", status.message.c_str());
+  return static_cast<int>(status.code);
+}
+
+Status readWav(const std::string& path, WavData& wav) {
+  std::vector<uint8_t> bytes;
+  Status s = readFile(path, kMaxWavFileBytes, ExitCode::input, bytes);
+  if (!s.ok()) return s;
+  std::string error;
+  if (!parseWav(bytes.data(), bytes.size(), wav, error)) {
+    return failFile(ExitCode::input, path, error);
+  }
+  return {};
+}
+
+int runCompare(const Options& options) {
+  WavData a, b;
+  Status s = readWav(options.compareA, a);
+  if (s.ok()) s = readWav(options.compareB, b);
+  if (!s.ok()) return report(s);
+  const WavComparison c = compareWavs(a, b);
+  std::printf("largest difference: %.9g at frame %llu, channel %d\n", c.largestDifference,
+              static_cast<unsigned long long>(c.frame), c.channel);
+  if (!c.sameLayout) {
+    std::printf("the files differ in layout: %s\n", c.layoutProblem.c_str());
+    return static_cast<int>(ExitCode::differs);
+  }
+  if (!(c.largestDifference <= options.tolerance)) {
+    std::printf("above the tolerance of %g\n", options.tolerance);
+    return static_cast<int>(ExitCode::differs);
+  }
+  return 0;
+}
+
+int runStats(const Options& options) {
+  WavData wav;
+  Status s = readWav(options.statsFile, wav);
+  if (!s.ok()) return report(s);
+  std::fputs(describeWav(wav, summariseWav(wav)).c_str(), stdout);
+  return 0;
+}
+
+Status readMidi(const std::string& path, SmfFile& file) {
+  std::vector<uint8_t> bytes;
+  Status s = readFile(path, kMaxMidiFileBytes, ExitCode::input, bytes);
+  if (!s.ok()) return s;
+  std::string error;
+  if (!parseSmf(bytes.data(), bytes.size(), file, error)) {
+    return failFile(ExitCode::input, path, error);
+  }
+  return {};
+}
+
+// Program, chunks and parameters, in the order the help text gives.
+Status applyState(const Plugin& plugin, const Options& options) {
+  if (!options.loadBank.empty()) {
+    Status s = loadChunkFile(plugin, options.loadBank, ChunkKind::bank);
+    if (!s.ok()) return s;
+  }
+  if (options.program) {
+    const std::vector<std::string> names = programNames(plugin);
+    const int number = findProgram(names, *options.program);
+    if (number < 0) {
+      return fail(ExitCode::usage,
+                  "--program: the plug-in has no program \"" + *options.program + "\" (it has " +
+                      std::to_string(names.size()) + "; see --list-programs)");
+    }
+    dispatch(plugin, vst::effSetProgram, 0, number);
+  }
+  if (!options.loadProgram.empty()) {
+    Status s = loadChunkFile(plugin, options.loadProgram, ChunkKind::program);
+    if (!s.ok()) return s;
+  }
+  for (const ParamSetting& p : options.params) {
+    if (p.index >= plugin.effect->numParams || plugin.effect->setParameter == nullptr) {
+      return fail(ExitCode::usage, formatText("--param %d: the plug-in has %d parameters", p.index,
+                                              plugin.effect->numParams));
+    }
+    plugin.effect->setParameter(plugin.effect, p.index, p.value);
+  }
+  return {};
+}
+
+Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& midi,
+                  RenderStats& stats) {
+  const vst::AEffect& effect = *plugin.effect;
+  if (effect.numOutputs <= 0) {
+    return failFile(ExitCode::plugin, plugin.path, "the plug-in has no audio outputs");
+  }
+  WavFormat format;
+  format.sampleFormat = options.pcm16 ? SampleFormat::pcm16 : SampleFormat::float32;
+  format.channels = static_cast<uint16_t>(
+      options.allOutputs ? std::min(effect.numOutputs, 65535) : std::min(effect.numOutputs, 2));
+  format.sampleRate = static_cast<uint32_t>(options.sampleRate);
+
+  const int64_t musicFrames = secondsToFrame(midi.lengthSeconds, options.sampleRate);
+  const int64_t longest =
+      musicFrames + static_cast<int64_t>(options.tailSeconds * options.sampleRate) + 1;
+  if (static_cast<uint64_t>(longest) > maxWavFrames(format)) {
+    return failFile(ExitCode::output, options.output,
+                    "the render could exceed the 4 GiB size limit of WAV; use --pcm16, a lower "
+                    "--rate or a shorter --tail");
+  }
+
+  WavWriter writer;
+  Status s = openWav(writer, options.output, format);
+  if (!s.ok()) return s;
+
+  RenderSettings settings;
+  settings.sampleRate = options.sampleRate;
+  settings.blockSize = options.blockSize;
+  settings.randomBlocks = options.randomBlocks;
+  settings.seed = options.seed;
+  settings.tailSeconds = options.tailSeconds;
+  settings.channels = format.channels;
+
+  ProgressLine progress;
+  if (!options.quiet && stderrIsTerminal()) progress.stream = stderr;
+  progress.label = "rendering " + options.input;
+  progress.musicFrames = musicFrames;
+  progress.sampleRate = options.sampleRate;
+
+  dispatch(plugin, vst::effMainsChanged, 0, 1);
+  dispatch(plugin, vst::effStartProcess);
+  s = renderEvents(
+      plugin.effect, scheduleEvents(midi, options.sampleRate), musicFrames, settings,
+      [&](const float* const* channels, uint32_t count) {
+        return appendWav(writer, channels, count);
+      },
+      [&](int64_t done) { showProgress(progress, done); }, stats);
+  endProgress(progress);
+  if (!s.ok()) {
+    abandonWav(writer);
+    return s;
+  }
+  return finishWav(writer);
+}
+
+void printTiming(const RenderStats& stats, int sampleRate) {
+  const double audioSeconds = static_cast<double>(stats.frames) / sampleRate;
+  const double factor = stats.processSeconds > 0.0 ? audioSeconds / stats.processSeconds : 0.0;
+  std::printf("time: %.3f s of audio in %.3f s of plug-in processing, real-time factor %.2f\n",
+              audioSeconds, stats.processSeconds, factor);
+}
+
+int runPlugin(const Options& options, const std::string& executable) {
+  SmfFile midi;
+  if (options.renders()) {
+    Status s = readMidi(options.input, midi);
+    if (!s.ok()) return report(s);
+  }
+  std::string path = options.plugin;
+  if (path.empty()) {
+    const std::vector<std::string> candidates = defaultPluginCandidates(executable);
+    for (const std::string& candidate : candidates) {
+      if (fileExists(candidate)) {
+        path = candidate;
+        break;
+      }
+    }
+    if (path.empty()) {
+      std::string looked;
+      for (const std::string& c : candidates) {
+        if (!looked.empty()) looked += ", ";
+        looked += c;
+      }
+      return report(fail(ExitCode::plugin, "no Corvane plug-in found (looked for " + looked +
+                                               "); name one with --plugin PATH"));
+    }
+  }
+  Plugin plugin;
+  Status s = loadPlugin(path, plugin);
+  if (!s.ok()) return report(s);
+
+  plugin.context->sampleRate = static_cast<float>(options.sampleRate);
+  plugin.context->blockSize = options.blockSize;
+  dispatch(plugin, vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sampleRate));
+  dispatch(plugin, vst::effSetBlockSize, 0, options.blockSize);
+
+  s = applyState(plugin, options);
+  if (s.ok() && options.info) std::fputs(describePlugin(plugin).c_str(), stdout);
+  if (s.ok() && options.listPrograms) std::fputs(describePrograms(plugin).c_str(), stdout);
+  std::fflush(stdout);
+
+  RenderStats stats;
+  const bool rendered = s.ok() && options.renders();
+  if (rendered) s = renderFile(plugin, options, midi, stats);
+  if (s.ok() && !options.saveBank.empty()) s = saveBankFile(plugin, options.saveBank);
+  if (rendered) {
+    dispatch(plugin, vst::effStopProcess);
+    dispatch(plugin, vst::effMainsChanged, 0, 0);
+  }
+  unloadPlugin(plugin);
+  if (s.ok() && rendered && options.timing) printTiming(stats, options.sampleRate);
+  return report(s);
+}
+
+}  // namespace
+
+int runTool(const Options& options, const std::string& executable) {
+  switch (options.mode) {
+    case Mode::help:
+      std::fputs(usageText().c_str(), stdout);
+      return 0;
+    case Mode::version:
+      std::printf("corvane-render %s\n", CORVANE_RENDER_VERSION);
+      return 0;
+    case Mode::compare:
+      return runCompare(options);
+    case Mode::stats:
+      return runStats(options);
+    case Mode::render:
+      break;
+  }
+  return runPlugin(options, executable);
+}
+
+}  // namespace render

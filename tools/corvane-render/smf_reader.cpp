@@ -1,0 +1,279 @@
+#include "tools/corvane-render/smf_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tools/corvane-render/text_format.h"
+
+namespace render {
+namespace {
+
+constexpr uint32_t kDefaultMicrosPerQuarter = 500000;  // 120 beats per minute
+constexpr size_t kChunkHeaderBytes = 8;
+constexpr uint32_t kMinHeaderLength = 6;
+constexpr int kMaxVlqBytes = 4;
+constexpr uint8_t kMetaPrefix = 0xFF;
+constexpr uint8_t kMetaEndOfTrack = 0x2F;
+constexpr uint8_t kMetaTempo = 0x51;
+constexpr uint8_t kSysExStart = 0xF0;
+constexpr uint8_t kSysExContinuation = 0xF7;
+
+uint32_t readBigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+uint16_t readBigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Either a channel message or a tempo change, before the tracks are merged.
+struct TrackItem {
+  uint64_t tick;
+  uint32_t microsPerQuarter;  // 0 for a channel message
+  uint16_t track;
+  uint8_t bytes[3];
+  uint8_t size;
+};
+
+// Reading position inside one track chunk.
+struct TrackCursor {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  int track;
+  std::vector<TrackItem>& items;
+  size_t maxItems;
+};
+
+bool truncated(const TrackCursor& c, std::string& error) {
+  error = formatText("track %d is truncated: an event runs past the end of the track (%zu bytes)",
+                   c.track, c.size);
+  return false;
+}
+
+bool readByte(TrackCursor& c, uint8_t& b, std::string& error) {
+  if (c.pos >= c.size) return truncated(c, error);
+  b = c.data[c.pos++];
+  return true;
+}
+
+bool readVlq(TrackCursor& c, uint32_t& value, std::string& error) {
+  value = 0;
+  for (int i = 0; i < kMaxVlqBytes; ++i) {
+    uint8_t b = 0;
+    if (!readByte(c, b, error)) return false;
+    value = (value << 7) | (b & 0x7F);
+    if ((b & 0x80) == 0) return true;
+  }
+  error = formatText("track %d: a variable-length number at byte %zu is longer than 4 bytes",
+                   c.track, c.pos - kMaxVlqBytes);
+  return false;
+}
+
+bool skip(TrackCursor& c, uint32_t length, std::string& error) {
+  if (length > c.size - c.pos) return truncated(c, error);
+  c.pos += length;
+  return true;
+}
+
+bool append(TrackCursor& c, const TrackItem& item, std::string& error) {
+  if (c.items.size() >= c.maxItems) {
+    error = formatText("more than %zu events; the file is too large to play", c.maxItems);
+    return false;
+  }
+  c.items.push_back(item);
+  return true;
+}
+
+// Appends the track's items; returns false with `error` set on bad data.
+bool parseTrack(TrackCursor& c, uint64_t& endTick, std::string& error) {
+  uint64_t tick = 0;
+  uint8_t runningStatus = 0;
+  while (c.pos < c.size) {
+    uint32_t delta = 0;
+    if (!readVlq(c, delta, error)) return false;
+    tick += delta;
+    uint8_t first = 0;
+    if (!readByte(c, first, error)) return false;
+    if (first == kMetaPrefix) {
+      uint8_t type = 0;
+      uint32_t length = 0;
+      if (!readByte(c, type, error) || !readVlq(c, length, error)) return false;
+      const size_t start = c.pos;
+      if (!skip(c, length, error)) return false;
+      if (type == kMetaEndOfTrack) {
+        endTick = tick;
+        return true;  // anything after the end of the track is not part of it
+      }
+      if (type == kMetaTempo && length >= 3) {
+        const uint32_t micros = (uint32_t{c.data[start]} << 16) |
+                                (uint32_t{c.data[start + 1]} << 8) | c.data[start + 2];
+        if (!append(c, TrackItem{tick, micros, 0, {0, 0, 0}, 0}, error)) return false;
+      }
+      continue;
+    }
+    if (first == kSysExStart || first == kSysExContinuation) {
+      uint32_t length = 0;
+      if (!readVlq(c, length, error) || !skip(c, length, error)) return false;
+      continue;
+    }
+    uint8_t status = first;
+    if (first < 0x80) {
+      // Running status. It is kept across meta and system-exclusive events,
+      // which files written by some sequencers rely on.
+      if (runningStatus == 0) {
+        error = formatText("track %d: data byte 0x%02X at byte %zu has no status byte before it",
+                         c.track, first, c.pos - 1);
+        return false;
+      }
+      status = runningStatus;
+      --c.pos;
+    } else if (first >= 0xF0) {
+      error = formatText("track %d: status byte 0x%02X at byte %zu is not allowed in a MIDI file",
+                       c.track, first, c.pos - 1);
+      return false;
+    }
+    runningStatus = status;
+    const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+    TrackItem item{tick, 0, static_cast<uint16_t>(c.track), {status, 0, 0},
+                   static_cast<uint8_t>(1 + dataBytes)};
+    for (int i = 0; i < dataBytes; ++i) {
+      if (!readByte(c, item.bytes[1 + i], error)) return false;
+      if (item.bytes[1 + i] >= 0x80) {
+        error = formatText("track %d: byte 0x%02X at byte %zu should be a data byte (below 0x80)",
+                         c.track, item.bytes[1 + i], c.pos - 1);
+        return false;
+      }
+    }
+    if (!append(c, item, error)) return false;
+  }
+  // A track without its end-of-track event ends with its last event.
+  endTick = tick;
+  return true;
+}
+
+double secondsInSegment(const TempoChange& segment, int ticksPerQuarter, uint64_t tick) {
+  const double ticks = static_cast<double>(tick - segment.tick);
+  return segment.seconds +
+         ticks * segment.microsPerQuarter / (static_cast<double>(ticksPerQuarter) * 1e6);
+}
+
+}  // namespace
+
+double ticksToSeconds(const std::vector<TempoChange>& tempoMap, int ticksPerQuarter,
+                      uint64_t tick) {
+  if (tempoMap.empty() || ticksPerQuarter <= 0) return 0.0;
+  auto next = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
+                               [](uint64_t t, const TempoChange& c) { return t < c.tick; });
+  const TempoChange& segment = next == tempoMap.begin() ? tempoMap.front() : *(next - 1);
+  return secondsInSegment(segment, ticksPerQuarter, std::max(tick, segment.tick));
+}
+
+bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error,
+              const SmfLimits& limits) {
+  out = SmfFile{};
+  if (data == nullptr || size < 4 || std::equal(data, data + 4, "MThd") == false) {
+    error = "not a MIDI file (it does not start with \"MThd\")";
+    return false;
+  }
+  if (size < kChunkHeaderBytes + kMinHeaderLength) {
+    error = "truncated MIDI header";
+    return false;
+  }
+  const uint32_t headerLength = readBigEndian32(data + 4);
+  if (headerLength < kMinHeaderLength) {
+    error = formatText("bad MIDI header: its length is %u bytes, at least 6 expected", headerLength);
+    return false;
+  }
+  if (headerLength > size - kChunkHeaderBytes) {
+    error = "truncated MIDI header";
+    return false;
+  }
+  const uint16_t fileFormat = readBigEndian16(data + 8);
+  const uint16_t trackCount = readBigEndian16(data + 10);
+  const uint16_t division = readBigEndian16(data + 12);
+  if (fileFormat == 2) {
+    error = "MIDI file format 2 (independent sequences) is not supported; use format 0 or 1";
+    return false;
+  }
+  if (fileFormat > 2) {
+    error = formatText("unknown MIDI file format %u", fileFormat);
+    return false;
+  }
+  if (division & 0x8000) {
+    error = "SMPTE time division is not supported; only ticks per quarter note";
+    return false;
+  }
+  if (division == 0) {
+    error = "bad MIDI header: 0 ticks per quarter note";
+    return false;
+  }
+  out.format = fileFormat;
+  out.trackCount = trackCount;
+  out.ticksPerQuarter = division;
+
+  std::vector<TrackItem> items;
+  size_t pos = kChunkHeaderBytes + headerLength;
+  int found = 0;
+  while (found < trackCount) {
+    if (size - pos < kChunkHeaderBytes) {
+      error = formatText("truncated file: it ends after %d of the %u tracks its header announces",
+                     found, trackCount);
+      return false;
+    }
+    const bool isTrack = std::equal(data + pos, data + pos + 4, "MTrk");
+    const uint32_t length = readBigEndian32(data + pos + 4);
+    pos += kChunkHeaderBytes;
+    if (length > size - pos) {
+      if (isTrack) {
+        error = formatText("track %d is truncated: it announces %u bytes but only %zu remain", found,
+                       length, size - pos);
+      } else {
+        error = formatText("truncated file: a chunk at byte %zu runs past the end", pos - 8);
+      }
+      return false;
+    }
+    if (isTrack) {
+      uint64_t endTick = 0;
+      TrackCursor cursor{data + pos, length, 0, found, items, limits.maxEvents};
+      if (!parseTrack(cursor, endTick, error)) return false;
+      out.lengthTicks = std::max(out.lengthTicks, endTick);
+      ++found;
+    }
+    // Chunks of other types are skipped, as the file format asks of readers.
+    pos += length;
+  }
+
+  // Tracks were appended one after another, so a stable sort by tick keeps the
+  // file's order within a track and the track order between equal ticks.
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TrackItem& a, const TrackItem& b) { return a.tick < b.tick; });
+
+  out.tempoMap.push_back(TempoChange{0, 0.0, kDefaultMicrosPerQuarter});
+  for (const TrackItem& item : items) {
+    const double seconds = secondsInSegment(out.tempoMap.back(), division, item.tick);
+    if (item.size == 0) {
+      if (item.tick == out.tempoMap.back().tick) {
+        out.tempoMap.back().microsPerQuarter = item.microsPerQuarter;
+      } else {
+        out.tempoMap.push_back(TempoChange{item.tick, seconds, item.microsPerQuarter});
+      }
+      continue;
+    }
+    SmfEvent event;
+    event.tick = item.tick;
+    event.seconds = seconds;
+    std::copy(item.bytes, item.bytes + 3, event.bytes);
+    event.size = item.size;
+    event.track = item.track;
+    out.events.push_back(event);
+  }
+  out.lengthSeconds = ticksToSeconds(out.tempoMap, division, out.lengthTicks);
+  if (!(out.lengthSeconds <= limits.maxSeconds)) {
+    error = formatText("the file lasts %.1f hours; at most %.1f hours are accepted",
+                   out.lengthSeconds / 3600.0, limits.maxSeconds / 3600.0);
+    out.events.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace render
