@@ -1,5 +1,5 @@
 // renderBlock at 44.1 kHz in full 1024-sample stretches: idle, and with all
-// eight voices holding notes of "Alto Sax". The counter ns_per_sample is the
+// eight voices holding notes of "Alto Sax". The counter per_sample is the
 // figure to compare.
 #include <benchmark/benchmark.h>
 
@@ -34,10 +34,10 @@ struct BenchCore {
   }
 };
 
+// Seconds per rendered sample, shown with an SI prefix (n = nanoseconds).
 void reportPerSample(benchmark::State& state) {
-  state.counters["ns_per_sample"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlockLimit * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] = benchmark::Counter(
+      kBlockLimit, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_RenderBlockIdle(benchmark::State& state) {
