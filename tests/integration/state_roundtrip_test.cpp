@@ -8,138 +8,66 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
-#include "vst/aeffect.h"
+#include "support/plugin_host.h"
 
 namespace {
 
-using EntryPoint = vst::AEffect* (*)(vst::HostCallback);
+using corvane::testing::builtPlugin;
+using corvane::testing::PluginInstance;
 
-intptr_t versionOnlyHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
-// The built library, loaded once for every test of this file.
-EntryPoint pluginEntry() {
-  static EntryPoint entry = [] {
-#ifdef _WIN32
-    std::string path = CORVANE_PLUGIN_PATH;
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    HMODULE library = LoadLibraryA(path.c_str());
-    if (library == nullptr) return EntryPoint{};
-    return reinterpret_cast<EntryPoint>(
-        reinterpret_cast<void*>(GetProcAddress(library, "VSTPluginMain")));
-#else
-    void* library = dlopen(CORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return EntryPoint{};
-    return reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
-#endif
-  }();
-  return entry;
-}
-
-// One plug-in instance driven only through its record and dispatcher.
-class HostedPlugin {
+// One instance with the state operations a host uses to save and load projects.
+class HostedPlugin : public PluginInstance {
  public:
-  HostedPlugin() {
-    EntryPoint entry = pluginEntry();
-    if (entry) effect_ = entry(versionOnlyHost);
-    if (effect_ == nullptr) return;
-    call(vst::effOpen);
-    call(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    call(vst::effSetBlockSize, 0, 512);
+  HostedPlugin() : PluginInstance(builtPlugin().entry("VSTPluginMain")) {
+    if (effect == nullptr) return;
+    dispatch(vst::effOpen);
+    dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(vst::effSetBlockSize, 0, 512);
   }
-  ~HostedPlugin() {
-    if (effect_ != nullptr) call(vst::effClose);
-  }
-  HostedPlugin(const HostedPlugin&) = delete;
-  HostedPlugin& operator=(const HostedPlugin&) = delete;
 
-  bool loaded() const { return effect_ != nullptr; }
-
-  intptr_t call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                float opt = 0.0f) {
-    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
-  }
+  bool loaded() const { return effect != nullptr; }
 
   std::vector<unsigned char> chunk(bool program) {
     void* data = nullptr;
-    auto size = static_cast<int32_t>(call(vst::effGetChunk, program ? 1 : 0, 0, &data));
+    auto size = static_cast<int32_t>(dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
     if (data == nullptr || size <= 0) return {};
     const auto* bytes = static_cast<const unsigned char*>(data);
     return {bytes, bytes + size};
   }
   intptr_t restore(std::vector<unsigned char> bytes, bool program) {
-    return call(vst::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
-                bytes.data());
+    return dispatch(vst::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
+                    bytes.data());
   }
 
-  void selectProgram(int32_t p) { call(vst::effSetProgram, 0, p); }
-  int32_t program() { return static_cast<int32_t>(call(vst::effGetProgram)); }
-  void setParameter(int32_t i, float v) { effect_->setParameter(effect_, i, v); }
-  float parameter(int32_t i) { return effect_->getParameter(effect_, i); }
+  void selectProgram(int32_t p) { dispatch(vst::effSetProgram, 0, p); }
+  int32_t program() { return static_cast<int32_t>(dispatch(vst::effGetProgram)); }
+  void setParameter(int32_t i, float v) { effect->setParameter(effect, i, v); }
   std::string programName(int32_t p) {
     char text[64] = {};
-    call(vst::effGetProgramNameIndexed, p, 0, text);
+    dispatch(vst::effGetProgramNameIndexed, p, 0, text);
     return text;
   }
-
   std::vector<float> parameters() {
     std::vector<float> values;
-    for (int32_t i = 0; i < effect_->numParams; ++i) values.push_back(parameter(i));
+    for (int32_t i = 0; i < effect->numParams; ++i) values.push_back(effect->getParameter(effect, i));
     return values;
   }
 
-  // A short phrase: three notes, then a release, rendered in 512-frame blocks.
+  // A short phrase: three notes held, then released.
   std::vector<float> play() {
-    call(vst::effMainsChanged, 0, 1);
+    dispatch(vst::effMainsChanged, 0, 1);
+    sendMidi({{0, 0x90, 55, 100}, {37, 0x90, 62, 100}, {74, 0x90, 70, 100}});
+    Audio held = render(12 * 512);
+    sendMidi({{0, 0x80, 55, 0}, {37, 0x80, 62, 0}, {74, 0x80, 70, 0}});
+    Audio released = render(8 * 512);
+    dispatch(vst::effMainsChanged, 0, 0);
     std::vector<float> out;
-    sendNotes(0x90, 100);
-    renderBlocks(12, out);
-    sendNotes(0x80, 0);
-    renderBlocks(8, out);
-    call(vst::effMainsChanged, 0, 0);
+    for (const Audio* audio : {&held, &released}) {
+      out.insert(out.end(), audio->first.begin(), audio->first.end());
+      out.insert(out.end(), audio->second.begin(), audio->second.end());
+    }
     return out;
   }
-
- private:
-  void sendNotes(uint8_t status, uint8_t velocity) {
-    const uint8_t notes[3] = {55, 62, 70};
-    vst::VstMidiEvent midi[3] = {};
-    struct {
-      int32_t numEvents;
-      intptr_t reserved;
-      vst::VstEvent* events[3];
-    } list{3, 0, {}};
-    for (int k = 0; k < 3; ++k) {
-      midi[k].type = vst::kVstMidiType;
-      midi[k].byteSize = sizeof midi[k];
-      midi[k].deltaFrames = 37 * k;
-      midi[k].midiData[0] = static_cast<char>(status);
-      midi[k].midiData[1] = static_cast<char>(notes[k]);
-      midi[k].midiData[2] = static_cast<char>(velocity);
-      list.events[k] = reinterpret_cast<vst::VstEvent*>(&midi[k]);
-    }
-    call(vst::effProcessEvents, 0, 0, &list);
-  }
-  void renderBlocks(int blocks, std::vector<float>& out) {
-    std::vector<float> left(512), right(512);
-    for (int b = 0; b < blocks; ++b) {
-      float* outputs[2] = {left.data(), right.data()};
-      effect_->processReplacing(effect_, nullptr, outputs, 512);
-      out.insert(out.end(), left.begin(), left.end());
-      out.insert(out.end(), right.begin(), right.end());
-    }
-  }
-
-  vst::AEffect* effect_ = nullptr;
 };
 
 // Sets up a project: edited parameters, a program copied into another slot.
@@ -171,7 +99,7 @@ void scramble(HostedPlugin& plugin) {
 
 TEST(StateRoundTrip, RestoredProjectGivesTheSameChunksAndTheSameSound) {
   HostedPlugin saved;
-  ASSERT_TRUE(saved.loaded()) << "cannot load " << CORVANE_PLUGIN_PATH;
+  ASSERT_TRUE(saved.loaded()) << "cannot load " << builtPlugin().path();
   editProject(saved);
   std::vector<unsigned char> bank = saved.chunk(false);
   std::vector<unsigned char> current = saved.chunk(true);
@@ -212,7 +140,7 @@ TEST(StateRoundTrip, RefusedChunkLeavesTheProjectAsItWas) {
   damaged[0] = 2;  // recordFormat of the first record
   EXPECT_EQ(plugin.restore(damaged, false), 0);
   EXPECT_EQ(plugin.restore(std::vector<unsigned char>(bank.begin(), bank.begin() + 40), false), 0);
-  EXPECT_EQ(plugin.call(vst::effSetChunk, 0, 6560, nullptr), 0);
+  EXPECT_EQ(plugin.dispatch(vst::effSetChunk, 0, 6560, nullptr), 0);
   EXPECT_EQ(plugin.chunk(false), bank);
   EXPECT_EQ(plugin.program(), 4);
 }

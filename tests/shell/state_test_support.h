@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/quv_vst.h"
+#include "support/vst_events.h"
 
 namespace corvane::state_test {
 
@@ -64,25 +65,10 @@ class StatePluginTest : public ::testing::Test {
 
   // Plays a few notes and returns the interleaved output of `blocks` blocks.
   std::vector<float> renderWithNotes(int blocks, int32_t frames = 256) {
-    constexpr int kNotes = 3;
-    const uint8_t notes[kNotes] = {57, 64, 69};
-    vst::VstMidiEvent midi[kNotes] = {};
-    struct {
-      int32_t numEvents;
-      intptr_t reserved;
-      vst::VstEvent* events[kNotes];
-    } list{kNotes, 0, {}};
-    for (int k = 0; k < kNotes; ++k) {
-      midi[k].type = vst::kVstMidiType;
-      midi[k].byteSize = sizeof midi[k];
-      midi[k].deltaFrames = 10 * k;
-      midi[k].midiData[0] = static_cast<char>(0x90);
-      midi[k].midiData[1] = static_cast<char>(notes[k]);
-      midi[k].midiData[2] = 100;
-      list.events[k] = reinterpret_cast<vst::VstEvent*>(&midi[k]);
-    }
+    corvane::testing::EventList notes;
+    notes.midi(0, 0x90, 57, 100).midi(10, 0x90, 64, 100).midi(20, 0x90, 69, 100);
     plugin->resume();
-    plugin->processEvents(reinterpret_cast<vst::VstEvents*>(&list));
+    plugin->processEvents(notes.get());
     std::vector<float> left(frames), right(frames), out;
     for (int b = 0; b < blocks; ++b) {
       float* outputs[2] = {left.data(), right.data()};
