@@ -33,7 +33,9 @@ class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
   EditorLink link() const;
 
   char windowClassName[100] = {};
-  OSVERSIONINFOA osVersion{};
+  // The extended record: its 156 bytes are what the size field announces, so
+  // the system never writes past the end of it.
+  OSVERSIONINFOEXA osVersion{};
   PointerState pointer;
   HBITMAP backBitmap = nullptr;
   HDC backDc = nullptr;

@@ -24,6 +24,8 @@ constexpr int kWindowExtraBytes = 32;
 constexpr DWORD kWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kFirstCompositedMajorVersion = 6;
 constexpr int kFullRepaintsAfterOpen = 2;
+constexpr DWORD kVersionRecordSize = 156;
+static_assert(sizeof(OSVERSIONINFOEXA) == kVersionRecordSize);
 
 void registerEditorClass(const char* name) {
   WNDCLASSA wc{};
@@ -66,9 +68,9 @@ bool quvGui::open(void* parentWindow) {
   releaseWindow();
   if (!windowClassName[0]) layoutControls(*core);
 
-  osVersion = OSVERSIONINFOA{};
-  osVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-  GetVersionExA(&osVersion);
+  osVersion = OSVERSIONINFOEXA{};
+  osVersion.dwOSVersionInfoSize = sizeof osVersion;
+  GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&osVersion));
 
   HINSTANCE module = editorModule();
   if (!windowClassName[0]) {

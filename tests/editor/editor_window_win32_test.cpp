@@ -1,0 +1,312 @@
+// The editor window's life and its picture, on a plug-in made in this process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "plugin_fixture_win32.h"
+
+namespace corvane {
+namespace {
+
+using EditorWindowTest = testing::PluginFixture;
+using testing::capture;
+using testing::paintNow;
+using testing::ReadBack;
+using testing::repaintPending;
+
+constexpr COLORREF kBackground = 0x888888;
+constexpr COLORREF kFrame = 0x555555;
+constexpr COLORREF kLabelFill = 0xBBBBBB;
+constexpr COLORREF kLabelText = 0x553333;
+constexpr COLORREF kTrack = 0x555555;
+constexpr COLORREF kKnob0Fill = 0x5555FF;
+constexpr COLORREF kKnob0Accent = 0x080855;
+constexpr COLORREF kKnob0Pointer = 0x6E6EFF;  // the fill shaded by 1.3
+
+std::string expectedClassName(HINSTANCE module) {
+  char name[100];
+  std::snprintf(name, sizeof name, "VST_quv417(Corvane)_%X",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(module)));
+  return name;
+}
+
+TEST_F(EditorWindowTest, RectangleIsKnownBeforeTheFirstOpen) {
+  EXPECT_TRUE(effect->flags & vst::effFlagsHasEditor);
+  vst::ERect* rect = nullptr;
+  EXPECT_EQ(dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->bottom, 104);
+  EXPECT_EQ(rect->right, 364);
+  EXPECT_EQ(plugin->core.controlList, nullptr);  // the layout waits for the open
+  EXPECT_EQ(dispatch(vst::effEditGetRect, 0, 0, nullptr), 0);
+}
+
+TEST_F(EditorWindowTest, OpenMakesTheChildWindowItsClassAndBackBuffer) {
+  const int usesBefore = editorUseCount.load();
+  HWND window = open();
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(GetParent(window), frame.window);
+  EXPECT_EQ(editor->getSystemWindow(), frame.window);
+
+  char name[128] = {};
+  GetClassNameA(window, name, sizeof name);
+  EXPECT_EQ(std::string(name), expectedClassName(GetModuleHandleA(nullptr)));
+  EXPECT_STREQ(editor->windowClassName, name);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), name, &wc));
+  EXPECT_EQ(wc.style, static_cast<UINT>(CS_DBLCLKS | CS_GLOBALCLASS));
+  EXPECT_EQ(wc.cbClsExtra, 32);
+  EXPECT_EQ(wc.cbWndExtra, 32);
+  EXPECT_EQ(wc.hbrBackground, GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(wc.lpfnWndProc, &editorWindowProc);
+
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 364);
+  EXPECT_EQ(client.bottom, 104);
+  char title[32] = {};
+  GetWindowTextA(window, title, sizeof title);
+  EXPECT_STREQ(title, "Window");
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  const LONG wanted = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  EXPECT_EQ(style & wanted, wanted);
+  const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+  EXPECT_EQ(editor->osVersion.dwOSVersionInfoSize, 156u);
+  EXPECT_EQ((exStyle & WS_EX_COMPOSITED) != 0, editor->osVersion.dwMajorVersion >= 6);
+  EXPECT_TRUE(exStyle & WS_EX_ACCEPTFILES);
+
+  EXPECT_EQ(GetObjectType(editor->backDc), static_cast<DWORD>(OBJ_MEMDC));
+  BITMAP bitmap{};
+  ASSERT_TRUE(GetObjectA(editor->backBitmap, sizeof bitmap, &bitmap));
+  EXPECT_EQ(bitmap.bmWidth, 364);
+  EXPECT_EQ(bitmap.bmHeight, 104);
+  EXPECT_EQ(GetCurrentObject(editor->backDc, OBJ_BITMAP), editor->backBitmap);
+  EXPECT_EQ(GetBkMode(editor->backDc), TRANSPARENT);
+
+  EXPECT_EQ(controlCount(), kNumControls);
+  EXPECT_EQ(plugin->core.fullRepaintCount, 2);
+  EXPECT_EQ(editorUseCount.load(), usesBefore + 1);
+}
+
+TEST_F(EditorWindowTest, CloseReleasesAndReopenKeepsTheControls) {
+  const int usesBefore = editorUseCount.load();
+  HWND first = open();
+  GuiControl* head = plugin->core.controlList;
+  knob(2).value = 0.33f;
+  close();
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(editor->backDc, nullptr);
+  EXPECT_EQ(editor->backBitmap, nullptr);
+  EXPECT_EQ(plugin->core.editorWindow, nullptr);
+  EXPECT_EQ(editor->getSystemWindow(), nullptr);
+  EXPECT_EQ(editorUseCount.load(), usesBefore);
+
+  const std::string className = editor->windowClassName;
+  HWND second = open();
+  EXPECT_TRUE(IsWindow(second));
+  EXPECT_EQ(plugin->core.controlList, head);  // not rebuilt
+  EXPECT_EQ(controlCount(), kNumControls);
+  EXPECT_EQ(knob(2).value, 0.33f);
+  EXPECT_EQ(className, editor->windowClassName);
+  EXPECT_EQ(plugin->core.fullRepaintCount, 2);
+}
+
+TEST_F(EditorWindowTest, CloseWithoutOpenReleasesNothingButCounts) {
+  const int usesBefore = editorUseCount.load();
+  close();
+  close();
+  EXPECT_EQ(editorUseCount.load(), usesBefore - 2);
+  HWND window = open();  // and the editor still opens afterwards
+  EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(EditorWindowTest, SecondOpenWithoutCloseLeavesNoStrayWindow) {
+  HWND first = open();
+  HWND second = open();
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(IsWindow(second));
+  EXPECT_NE(GetObjectType(editor->backDc), 0u);
+  EXPECT_EQ(FindWindowExA(frame.window, second, editor->windowClassName, nullptr), nullptr);
+}
+
+TEST_F(EditorWindowTest, DestroyingThePlugInWhileOpenDestroysTheWindow) {
+  HWND window = open();
+  ASSERT_TRUE(IsWindow(window));
+  dispatch(vst::effClose);
+  plugin = nullptr;
+  EXPECT_FALSE(IsWindow(window));
+  testing::pumpMessages();  // nothing queued may reach the deleted editor
+}
+
+// Ring of the value arc of the first knob: centre (32, 52), radius 25.
+struct RingPoint {
+  const char* where;
+  int x, y;
+};
+constexpr RingPoint kLeft{"180 degrees", 7, 52};
+constexpr RingPoint kUpperLeft{"135 degrees", 14, 34};
+constexpr RingPoint kUpperRight{"45 degrees", 49, 34};
+constexpr RingPoint kRight{"0 degrees", 57, 52};
+constexpr RingPoint kBottom{"270 degrees", 32, 77};
+
+TEST_F(EditorWindowTest, PaintShowsPanelLabelsAndKnobAtItsValue) {
+  HWND window = open();
+  struct Case {
+    float value;
+    COLORREF left, upperLeft, upperRight, right;
+  };
+  const Case cases[] = {
+      {0.0f, kTrack, kTrack, kTrack, kTrack},
+      {0.5f, kKnob0Accent, kKnob0Accent, kTrack, kTrack},
+      {1.0f, kKnob0Accent, kKnob0Accent, kKnob0Accent, kKnob0Accent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    setParameter(0, c.value);
+    settle(window);
+    const testing::Picture p = capture(window, ReadBack::windowDc);
+    ASSERT_EQ(p.width, 364);
+    ASSERT_EQ(p.height, 104);
+    EXPECT_EQ(p.at(0, 0), kFrame);
+    EXPECT_EQ(p.at(363, 103), kFrame);
+    EXPECT_EQ(p.at(2, 50), kBackground);
+    EXPECT_EQ(p.at(242, 12), kBackground);
+    EXPECT_EQ(p.at(4, 2), kFrame);  // the title's outline
+    EXPECT_EQ(p.at(6, 5), kLabelFill);
+    EXPECT_GT(p.count(kLabelText, 5, 3, 239, 21), 50);    // the effect name
+    EXPECT_GT(p.count(kLabelText, 245, 3, 359, 21), 20);  // "Filter"
+    EXPECT_GT(p.count(kLabelText, 5, 83, 59, 101), 20);   // "Window"
+    EXPECT_EQ(p.at(32, 66), kKnob0Fill);                  // the body below the text
+    EXPECT_EQ(p.at(kLeft.x, kLeft.y), c.left) << kLeft.where;
+    EXPECT_EQ(p.at(kUpperLeft.x, kUpperLeft.y), c.upperLeft) << kUpperLeft.where;
+    EXPECT_EQ(p.at(kUpperRight.x, kUpperRight.y), c.upperRight) << kUpperRight.where;
+    EXPECT_EQ(p.at(kRight.x, kRight.y), c.right) << kRight.where;
+    EXPECT_EQ(p.at(kBottom.x, kBottom.y), kBackground) << kBottom.where;
+    // The value text sits over the middle of the knob in the accent colour.
+    EXPECT_GT(p.count(kKnob0Accent, 20, 44, 45, 61), 5);
+    if (c.value == 0.0f) {
+      // No value arc at all: the accent appears only in the text.
+      EXPECT_EQ(p.count(kKnob0Accent, 4, 24, 60, 43), 0);
+      EXPECT_EQ(p.count(kKnob0Accent, 4, 62, 60, 80), 0);
+    }
+    if (c.value == 0.5f) {
+      EXPECT_EQ(p.at(32, 30), kKnob0Pointer);
+    }
+  }
+}
+
+TEST_F(EditorWindowTest, PrintClientGivesThePictureTheWindowShows) {
+  HWND window = open();
+  settle(window);
+  const testing::Picture shown = capture(window, ReadBack::windowDc);
+  const testing::Picture printed = capture(window, ReadBack::printClient);
+  EXPECT_EQ(shown.pixels, printed.pixels);
+}
+
+TEST_F(EditorWindowTest, PartialRepaintDrawsOnlyMarkedControlsButCopiesEverything) {
+  HWND window = open();
+  settle(window);
+  // A spot in the second knob's area that only a redraw of that knob removes.
+  const COLORREF kSpot = RGB(1, 2, 3);
+  SetPixel(editor->backDc, 66, 26, kSpot);
+  SetPixel(editor->backDc, 6, 26, kSpot);
+  InvalidateRect(window, nullptr, FALSE);
+  paintNow(window);  // nothing marked: the buffer is copied as it is
+  testing::Picture p = capture(window, ReadBack::windowDc);
+  EXPECT_EQ(p.at(66, 26), kSpot);
+  EXPECT_EQ(p.at(6, 26), kSpot);
+
+  knob(0).changed = 1;
+  InvalidateRect(window, nullptr, FALSE);
+  paintNow(window);
+  p = capture(window, ReadBack::windowDc);
+  EXPECT_NE(p.at(6, 26), kSpot);  // the first knob was wiped and redrawn
+  EXPECT_EQ(p.at(66, 26), kSpot);
+  EXPECT_EQ(knob(0).changed, 0);
+
+  plugin->core.fullRepaintCount = 1;  // a full repaint redraws everything
+  InvalidateRect(window, nullptr, FALSE);
+  paintNow(window);
+  p = capture(window, ReadBack::windowDc);
+  EXPECT_NE(p.at(66, 26), kSpot);
+}
+
+TEST_F(EditorWindowTest, HostParameterChangeMarksWithoutRepaintProgramChangeRepaintsFully) {
+  HWND window = open();
+  settle(window);
+  ASSERT_FALSE(repaintPending(window));
+  setParameter(3, 0.9f);
+  EXPECT_EQ(knob(3).changed, 1);
+  EXPECT_EQ(knob(2).changed, 0);
+  EXPECT_FALSE(repaintPending(window));
+  paintNow(window);
+  EXPECT_EQ(knob(3).changed, 1);  // still waiting for whatever paints next
+
+  InvalidateRect(window, nullptr, FALSE);
+  paintNow(window);
+  EXPECT_EQ(knob(3).changed, 0);
+  // The fourth knob (184, 24) now shows 0.9: the accent reaches 45 degrees.
+  const testing::Picture p = capture(window, ReadBack::windowDc);
+  EXPECT_EQ(p.at(180 + 49, 34), 0x084408u);
+
+  dispatch(vst::effSetProgram, 0, 3);
+  EXPECT_EQ(plugin->core.fullRepaintCount, 1);
+  EXPECT_TRUE(repaintPending(window));
+  paintNow(window);
+  EXPECT_EQ(plugin->core.fullRepaintCount, 0);
+  EXPECT_FALSE(repaintPending(window));
+}
+
+TEST_F(EditorWindowTest, PaintingLeavesNoGdiObjectBehind) {
+  HWND window = open();
+  settle(window);
+  const HGDIOBJ pen = GetCurrentObject(editor->backDc, OBJ_PEN);
+  const HGDIOBJ brush = GetCurrentObject(editor->backDc, OBJ_BRUSH);
+  const HGDIOBJ font = GetCurrentObject(editor->backDc, OBJ_FONT);
+  const int before = testing::liveGdiObjects();
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 100; ++i) {
+    if (i % 2 == 0) plugin->core.fullRepaintCount = 1;
+    for (GuiControl* c = plugin->core.controlList; c; c = c->next) c->changed = 1;
+    InvalidateRect(window, nullptr, FALSE);
+    paintNow(window);
+  }
+  EXPECT_EQ(testing::liveGdiObjects(), before);
+  EXPECT_EQ(GetCurrentObject(editor->backDc, OBJ_PEN), pen);
+  EXPECT_EQ(GetCurrentObject(editor->backDc, OBJ_BRUSH), brush);
+  EXPECT_EQ(GetCurrentObject(editor->backDc, OBJ_FONT), font);
+
+  // Opening and closing gives back the window's buffer too.
+  close();
+  const int closed = testing::liveGdiObjects();
+  for (int i = 0; i < 10; ++i) {
+    HWND w = open();
+    paintNow(w);
+    close();
+  }
+  EXPECT_EQ(testing::liveGdiObjects(), closed);
+}
+
+TEST_F(EditorWindowTest, PaintWaitsUntilThePlugInIsReady) {
+  HWND window = open();
+  plugin->pluginReady.store(0);
+  std::thread release([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    plugin->pluginReady.store(1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const testing::Picture p = capture(window, ReadBack::printClient);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  release.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(40));
+  EXPECT_EQ(p.at(2, 50), kBackground);
+}
+
+}  // namespace
+}  // namespace corvane
