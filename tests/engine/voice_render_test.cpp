@@ -261,6 +261,9 @@ TEST(VoiceRendering, WithoutTablesVoicesRunSilentlyAndStillEnd) {
   noteOff(holder.core, 60);
   mixOf(holder.engine(), 44100 / 5);
   EXPECT_EQ(holder.engine().voices[0].state, kVoiceIdle);
+  noteOn(holder.core, 62, 100);
+  const std::vector<float> out = testing::renderOutput(holder.core, kBlockLimit);
+  for (float s : out) ASSERT_TRUE(std::isfinite(s));
 }
 
 TEST(RenderBlock, WritesBothOutputsAndAcceptsEmptyStretches) {
