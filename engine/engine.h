@@ -108,7 +108,9 @@ int32_t renderBlock(PluginCore& core, float** outputs, int32_t n);
 void applyProgram(PluginCore& core, int32_t index);
 // Everything that depends on the rate; ends with applyProgram(-1).
 void setupSampleRate(PluginCore& core, float sampleRate);
-// The six automatable parameters.
+// The six automatable parameters. Values outside 0..1 are clamped (NaN counts
+// as 0); indices outside 0..5 are ignored, and read as 0 with text untouched.
+// text needs room for kParameterTextSize (12, dsp/parameters.h) characters.
 void applyParameter(PluginCore& core, int32_t index, float value);
 float readParameter(const PluginCore& core, int32_t index, char* text);
 
