@@ -1,4 +1,5 @@
 # cmake -DKIND=pe|elf -DTOOL=... -DLIBRARY=... -P check_library.cmake
+cmake_minimum_required(VERSION 3.25)
 # Fails unless the library exports exactly VSTPluginMain and main and, for a
 # Windows DLL, imports nothing but Windows system DLLs.
 set(expected_exports "VSTPluginMain;main")
@@ -26,10 +27,10 @@ if(KIND STREQUAL "pe")
   # Export names sit in the name pointer table: "[   0] VSTPluginMain".
   string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)"
          table "${dump}")
-  string(REGEX MATCHALL "\\][ \t]+[A-Za-z_][A-Za-z0-9_@]*" names "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "\\[ *[0-9]+\\][ \t]+[A-Za-z_][A-Za-z0-9_@]*" names "${CMAKE_MATCH_1}")
   set(exports "")
   foreach(n ${names})
-    string(REGEX REPLACE "^\\][ \t]+" "" n "${n}")
+    string(REGEX REPLACE "^\\[ *[0-9]+\\][ \t]+" "" n "${n}")
     list(APPEND exports "${n}")
   endforeach()
 else()

@@ -62,19 +62,22 @@ TEST(UpdateGate, EngineCallsAndChangesNeverOverlap) {
   plugin.resume();
   constexpr int kWriters = 2;
   constexpr int kChangesPerWriter = 3000;
+  constexpr int64_t kMinBlocks = 2000;  // both sides keep going until each has done its share
   std::atomic<int> writersDone{0};
+  std::atomic<int64_t> blocks{0};
+  std::atomic<int64_t> changes{0};
 
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w)
     writers.emplace_back([&, w] {
-      for (int k = 0; k < kChangesPerWriter; ++k) {
+      for (int k = 0; k < kChangesPerWriter || blocks.load() < kMinBlocks; ++k) {
         plugin.change((k + w) % 6, static_cast<float>(k % 100) * 0.01f);
+        changes.fetch_add(1);
         if (k % 8 == 0) std::this_thread::yield();
       }
       writersDone.fetch_add(1);
     });
 
-  int64_t blocks = 0;
   std::thread audio([&] {
     std::vector<float> left(256), right(256);
     float* outputs[2] = {left.data(), right.data()};
@@ -82,18 +85,22 @@ TEST(UpdateGate, EngineCallsAndChangesNeverOverlap) {
     events.midi(0, 0x90, 60, 100).midi(50, 0xE0, 0, 80).midi(100, 0x90, 64, 90);
     events.midi(150, 0x80, 60, 0).midi(200, 0x80, 64, 0).midi(255, 0xB0, 7, 100);
     vst::VstEvents* block = events.get();
-    while (writersDone.load() < kWriters || blocks < 50) {
+    while (writersDone.load() < kWriters || blocks.load() < kMinBlocks) {
       plugin.processEvents(block);
       plugin.processReplacing(nullptr, outputs, 256);
-      ++blocks;
+      blocks.fetch_add(1);
     }
   });
   for (std::thread& t : writers) t.join();
   audio.join();
 
+  RecordProperty("blocks", static_cast<int>(blocks.load()));
+  RecordProperty("changes", static_cast<int>(changes.load()));
+  RecordProperty("engineCalls", static_cast<int>(plugin.engineCalls.load()));
   EXPECT_EQ(plugin.overlaps.load(), 0);
-  EXPECT_EQ(plugin.sharedState, kWriters * kChangesPerWriter + plugin.engineCalls.load());
-  EXPECT_GE(blocks, 50);
+  EXPECT_EQ(plugin.sharedState, changes.load() + plugin.engineCalls.load());
+  EXPECT_GE(blocks.load(), kMinBlocks);
+  EXPECT_GE(changes.load(), kWriters * kChangesPerWriter);
   EXPECT_FALSE(plugin.gate.editPending());
   EXPECT_FALSE(plugin.gate.renderBusy());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,15 @@
 
 namespace vst {
 namespace {
+
+// printf-style text; plain string concatenation trips a false -Wrestrict in
+// GCC 12 at -O3.
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+  char text[96];
+  std::snprintf(text, sizeof text, pattern, args...);
+  return text;
+}
 
 struct Log {
   std::vector<std::string> calls;
@@ -45,13 +55,13 @@ class TestPlugin : public AudioEffectX {
   ~TestPlugin() override { log_.destroyed = true; }
 
   void setProgram(int32_t program) override {
-    log_.add("setProgram(" + std::to_string(program) + ")");
+    log_.add(format("setProgram(%d)", program));
     AudioEffectX::setProgram(program);
   }
   void suspend() override { log_.add("suspend"); }
   void resume() override { log_.add("resume"); }
   void setSampleRate(float rate) override {
-    log_.add("setSampleRate(" + std::to_string(static_cast<int>(rate)) + ")");
+    log_.add(format("setSampleRate(%d)", static_cast<int>(rate)));
     AudioEffectX::setSampleRate(rate);
   }
   int32_t getChunk(void** data, bool isPreset) override {
@@ -60,19 +70,18 @@ class TestPlugin : public AudioEffectX {
     return 4;
   }
   int32_t setChunk(void*, int32_t size, bool isPreset) override {
-    log_.add(std::string(isPreset ? "setChunk(program, " : "setChunk(bank, ") +
-             std::to_string(size) + ")");
+    log_.add(format(isPreset ? "setChunk(program, %d)" : "setChunk(bank, %d)", size));
     return size;
   }
   void setParameter(int32_t index, float value) override {
-    log_.add("setParameter(" + std::to_string(index) + ", " + std::to_string(value) + ")");
+    log_.add(format("setParameter(%d, %f)", index, static_cast<double>(value)));
   }
   float getParameter(int32_t index) override { return 0.25f * static_cast<float>(index); }
   void getParameterName(int32_t index, char* text) override {
     std::strcpy(text, index == 1 ? "Modulat" : "Other");
   }
   bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override {
-    std::strcpy(text, ("p" + std::to_string(index) + "c" + std::to_string(category)).c_str());
+    std::strcpy(text, format("p%dc%d", index, category).c_str());
     return true;
   }
   int32_t processEvents(VstEvents* events) override {
