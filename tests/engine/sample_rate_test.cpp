@@ -37,6 +37,10 @@ TEST(SampleRateSetUp, TableSizesStepsAndTimeUnitFollowTheRate) {
     EXPECT_GT(engine.curveTable[c.curveLength - 1], 0.999f);
     for (const Voice& voice : engine.voices) EXPECT_FLOAT_EQ(voice.usPerSample, 1e6f / c.rate);
   }
+  // Periods are whole samples: note 105 repeats every 13 samples, note 127 every 4.
+  CoreHolder at44(44100.0f);
+  EXPECT_FLOAT_EQ(at44.engine().noteStep[105], 441.0f / 13.0f);
+  EXPECT_FLOAT_EQ(at44.engine().noteStep[127], 441.0f / 4.0f);
   CoreHolder at48(48000.0f);
   EXPECT_NEAR(at48.engine().lfoTable[120], 1.0f, 1e-6f);
 }
