@@ -2,6 +2,11 @@
 # without libFuzzer, the multi-threaded stress (label `concurrency`, which the
 # all-tests runner runs under ThreadSanitizer) and a short soak.
 corvane_test_suite(corvane_reliability_tests reliability corvane_shell)
+if(TARGET corvane_reliability_tests)
+  # The fuzz targets' small host drives the plug-in here too.
+  target_sources(corvane_reliability_tests PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/plugin_harness.cpp)
+  target_include_directories(corvane_reliability_tests PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
+endif()
 
 if(NOT WIN32)
   # The threads test is its own program so that only it carries the label.

@@ -1,0 +1,234 @@
+// Values from outside that no well-behaved host or user sends: parameter
+// indices and values out of every range, program numbers past the bank,
+// chunks that are empty, null, short, mislabelled or full of garbage behind a
+// good header, and a sound-design file full of nonsense. Each is refused,
+// clamped or taken as it comes, and afterwards a host that behaves again gets
+// a working instrument back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/program_record.h"
+#include "plugin_harness.h"
+#include "shell/quv_vst.h"
+
+namespace corvane {
+namespace {
+
+using corvane_fuzz::FuzzHost;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr char kGuard = 0x5A;
+
+std::vector<unsigned char> bankOf(FuzzHost& host) {
+  void* data = nullptr;
+  const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &data);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return {bytes, bytes + size};
+}
+
+void start(FuzzHost& host) {
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  host.dispatch(vst::effMainsChanged, 0, 1);
+}
+
+// Loudest sample of a note on program 0 (applied afresh), NaN if any sample is
+// not finite.
+float notePeak(FuzzHost& host, uint8_t note = 60) {
+  host.dispatch(vst::effSetProgram, 0, 1);
+  host.dispatch(vst::effSetProgram, 0, 0);
+  host.sendMidi(0x90, note, 100);
+  float peak = 0.0f;
+  for (int b = 0; b < 8; ++b) {
+    host.render(1024);
+    if (!host.lastRenderFinite(1024)) return kNaN;
+    for (int i = 0; i < 1024; ++i) peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
+  }
+  host.sendMidi(0x80, note, 0);
+  host.render(4096);
+  return peak;
+}
+
+TEST(HostileValues, ParameterValuesAndIndicesOutOfRangeAreClampedOrIgnored) {
+  FuzzHost host;
+  start(host);
+  const float values[] = {kNaN, -kNaN, kInf, -kInf, -1.0f, 2.0f, 1e30f, -1e30f, 1e-42f, -0.0f, 1.0000001f};
+  const int32_t indices[] = {std::numeric_limits<int32_t>::min(), -1, 0, 1, 2, 3, 4, 5, 6, 7,
+                             std::numeric_limits<int32_t>::max()};
+  for (float value : values) {
+    for (int32_t index : indices) {
+      host.effect->setParameter(host.effect, index, value);
+      const float back = host.effect->getParameter(host.effect, index);
+      EXPECT_TRUE(back >= 0.0f && back <= 1.0f) << "index " << index << " value " << value << " reads " << back;
+      // The display text fits the host's 8 characters whatever was written.
+      std::vector<char> text(vst::kVstMaxParamStrLen + 1 + 8, kGuard);
+      host.dispatch(vst::effGetParamDisplay, index, 0, text.data());
+      EXPECT_LE(std::strlen(text.data()), static_cast<size_t>(vst::kVstMaxParamStrLen));
+      EXPECT_TRUE(std::all_of(text.begin() + vst::kVstMaxParamStrLen + 1, text.end(),
+                              [](char c) { return c == kGuard; }))
+          << "display text of index " << index << " ran past the host's buffer";
+    }
+  }
+  // Out-of-range indices have no name or label, and nothing was broken.
+  for (int32_t index : {-1, 6, std::numeric_limits<int32_t>::max()}) {
+    char text[vst::kVstMaxParamStrLen + 1] = "x";
+    host.dispatch(vst::effGetParamName, index, 0, text);
+    EXPECT_STREQ(text, "");
+    text[0] = 'x';
+    host.dispatch(vst::effGetParamLabel, index, 0, text);
+    EXPECT_STREQ(text, "");
+  }
+  for (int32_t i = 0; i < 6; ++i) host.effect->setParameter(host.effect, i, 0.5f);
+  const float peak = notePeak(host);
+  EXPECT_TRUE(std::isfinite(peak));
+  EXPECT_GT(peak, 1e-3f);
+}
+
+TEST(HostileValues, ProgramNumbersPastTheBankChangeNothing) {
+  FuzzHost host;
+  start(host);
+  host.dispatch(vst::effSetProgram, 0, 7);
+  const intptr_t numbers[] = {-1, 20, 21, std::numeric_limits<int32_t>::max(),
+                              std::numeric_limits<intptr_t>::min(), intptr_t{1} << 40};
+  for (intptr_t number : numbers) {
+    host.dispatch(vst::effSetProgram, 0, number);
+    EXPECT_EQ(host.dispatch(vst::effGetProgram), 7) << number;
+  }
+  for (int32_t index : {-1, 20, std::numeric_limits<int32_t>::min()}) {
+    char name[vst::kVstMaxProgNameLen + 1] = "x";
+    EXPECT_EQ(host.dispatch(vst::effGetProgramNameIndexed, index, 0, name), 0) << index;
+    EXPECT_STREQ(name, "");
+  }
+}
+
+TEST(HostileValues, MalformedChunksAreRefusedAndLeaveTheBankAlone) {
+  FuzzHost host;
+  start(host);
+  const std::vector<unsigned char> before = bankOf(host);
+  std::vector<unsigned char> copy = before;
+  const auto size = static_cast<intptr_t>(copy.size());
+
+  struct Refusal {
+    const char* what;
+    void* data;
+    intptr_t byteSize;
+  };
+  std::vector<unsigned char> wrongCheck = before;
+  wrongCheck[40] ^= 1;
+  std::vector<unsigned char> wrongMagic = before;
+  wrongMagic[9] = 'X';  // the sixth character of "quv417"
+  const Refusal refusals[] = {
+      {"no data", nullptr, size},
+      {"zero bytes", copy.data(), 0},
+      {"negative size", copy.data(), -size},
+      {"shorter than a header", copy.data(), 43},
+      {"wrong size check", wrongCheck.data(), size},
+      {"wrong magic", wrongMagic.data(), size},
+  };
+  for (const Refusal& r : refusals) {
+    for (int isPreset : {0, 1}) {
+      EXPECT_EQ(host.dispatch(vst::effSetChunk, isPreset, r.byteSize, r.data), 0) << r.what;
+      EXPECT_EQ(bankOf(host), before) << r.what;
+    }
+  }
+}
+
+// A program whose every byte behind the header is a NaN pattern, or whose
+// integers are all at their extremes.
+std::vector<unsigned char> garbageBank(FuzzHost& host, unsigned char fill) {
+  std::vector<unsigned char> bank = bankOf(host);
+  for (int p = 0; p < kNumPrograms; ++p) {
+    const size_t at = static_cast<size_t>(p) * kRecordSize;
+    std::fill(bank.begin() + static_cast<long>(at + offsetof(ProgramRecord, name)),
+              bank.begin() + static_cast<long>(at + kRecordSize), fill);
+  }
+  return bank;
+}
+
+class GarbageProgram : public ::testing::TestWithParam<unsigned char> {};
+
+// Garbage may sound like garbage, but once a host restores good state and
+// selects a program again, nothing of it may linger in filters or delays.
+TEST_P(GarbageProgram, ChunkIsPlayedThenGoodStateRecoversTheSound) {
+  FuzzHost host;
+  start(host);
+  const std::vector<unsigned char> factory = bankOf(host);
+  std::vector<unsigned char> garbage = garbageBank(host, GetParam());
+  ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data()),
+            static_cast<intptr_t>(garbage.size()));
+  for (uint8_t note : {0, 60, 127}) host.sendMidi(0x90, note, 127);
+  for (int b = 0; b < 4; ++b) host.render(1024);
+  host.dispatch(vst::effSetProgram, 0, 3);  // applies a garbage record
+  for (int b = 0; b < 4; ++b) host.render(1024);
+  for (uint8_t note : {0, 60, 127}) host.sendMidi(0x80, note, 0);
+
+  std::vector<unsigned char> restore = factory;
+  ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(restore.size()), restore.data()),
+            static_cast<intptr_t>(restore.size()));
+  host.sendMidi(0xB0, 123, 0);
+  for (int b = 0; b < 40; ++b) host.render(1024);  // let garbage voices end
+  const float peak = notePeak(host);
+  EXPECT_TRUE(std::isfinite(peak)) << "garbage lingers after the factory bank is back";
+  EXPECT_GT(peak, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, GarbageProgram, ::testing::Values(0xFF, 0x7F, 0x80));
+
+TEST(HostileValues, NonsenseSoundDesignFileThenAProgramChangeRecoversTheSound) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("corvane-hostile-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string modulePath = (dir / "Corvane.so").string();
+  {
+    std::FILE* file = std::fopen((dir / "debug.txt").string().c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("x, 99999999999, -99999999999,\n"
+               "127, -128, nan, 300, -300\n"
+               "200, 300, -129,\n"
+               "inf, -inf,\n"
+               "5, 127, 1e38, -1e38, nan, inf, -inf, 1e-45, 3, 3,\n"
+               "1, 127, nan, nan, nan, nan, nan, nan, nan, nan,\n"
+               "9, -128, 1, 1, 1, 1, 1, 1, 1, 1,\n"
+               "1, 127, inf, 1e30, 0.99, 0, 0, 0, 0, 0,\n"
+               "127, -128, 127, 127, 127, 127, 127, 2147483647, -1, 0, 2147483647, -2147483648,\n"
+               "0, 127, 0, 0, 0, 0, 0, -5, -5, -5, -5, -5,\n"
+               "-1, -1, -1, -1, -1, -1, -1, -2147483648, -1, -1, -1, -1,\n",
+               file);
+    std::fclose(file);
+  }
+  FuzzHost host;
+  start(host);
+  auto& plugin = *static_cast<quvVst*>(host.object());
+  plugin.core.modulePath = modulePath.c_str();
+  plugin.core.controlCallback(&plugin.core, kTitleControlIndex, kMessageLeftButtonUp, &plugin.core);
+  for (uint8_t note : {0, 60, 127}) host.sendMidi(0x90, note, 127);
+  for (int b = 0; b < 8; ++b) host.render(1024);
+  host.sendMidi(0xB0, 123, 0);
+
+  // The loaded record stays in program 0; another program must sound right.
+  host.dispatch(vst::effSetProgram, 0, 4);
+  for (int b = 0; b < 40; ++b) host.render(1024);
+  host.sendMidi(0x90, 60, 100);
+  float peak = 0.0f;
+  bool finite = true;
+  for (int b = 0; b < 8; ++b) {
+    host.render(1024);
+    finite = finite && host.lastRenderFinite(1024);
+    for (int i = 0; i < 1024; ++i) peak = std::max(peak, std::fabs(host.left[i]));
+  }
+  EXPECT_TRUE(finite) << "the nonsense program lingers after a program change";
+  EXPECT_GT(peak, 1e-3f);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace corvane
