@@ -139,7 +139,10 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   engine->sampleRate = core.sampleRate;
   engine->carrierTable = engine->modulatorTable = engine->lfoTable = engine->curveTable = nullptr;
 
-  computeNoteFrequencies();
+  // Once per module: other instances may be reading the table on their own
+  // threads, and every construction would write the same values.
+  static const bool noteFrequenciesReady = (computeNoteFrequencies(), true);
+  (void)noteFrequenciesReady;
 
   for (Voice& voice : engine->voices) {
     if (core.sampleRate != 0.0f) voice.usPerSample = kUsPerSecond / core.sampleRate;
