@@ -1,0 +1,238 @@
+// The built Corvane.dll loaded the way a host loads it: through its entry
+// point, with the editor opened in a host window and driven by real messages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/vst_events.h"
+#include "vst/aeffect.h"
+#include "win32_support.h"
+
+namespace corvane {
+namespace {
+
+using testing::at;
+using testing::hostCallback;
+using EntryPoint = vst::AEffect* (*)(vst::HostCallback);
+
+// A copy of the built library in a folder of its own, so that a sound-design
+// file can sit beside it, loaded with LoadLibraryA.
+class PluginCopy {
+ public:
+  explicit PluginCopy(const std::string& soundDesign = "") {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    folder_ = std::string(temp) + "corvane-editor-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(counter++);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    library_ = folder_ + "\\Corvane.dll";
+    const std::string built = testing::windowsPath(CORVANE_PLUGIN_PATH);
+    copied_ = CopyFileA(built.c_str(), library_.c_str(), FALSE) != 0;
+    if (!soundDesign.empty()) {
+      soundDesign_ = folder_ + "\\debug.txt";
+      FILE* f = std::fopen(soundDesign_.c_str(), "wb");
+      if (f) {
+        std::fwrite(soundDesign.data(), 1, soundDesign.size(), f);
+        std::fclose(f);
+      }
+    }
+    module = copied_ ? LoadLibraryA(library_.c_str()) : nullptr;
+  }
+  ~PluginCopy() {
+    if (module) FreeLibrary(module);
+    DeleteFileA(library_.c_str());
+    if (!soundDesign_.empty()) DeleteFileA(soundDesign_.c_str());
+    RemoveDirectoryA(folder_.c_str());
+  }
+  PluginCopy(const PluginCopy&) = delete;
+  PluginCopy& operator=(const PluginCopy&) = delete;
+
+  // A new plug-in object from the entry point.
+  vst::AEffect* create() {
+    if (!module) return nullptr;
+    auto entry = reinterpret_cast<EntryPoint>(
+        reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
+    return entry ? entry(&hostCallback) : nullptr;
+  }
+  std::string className() const {
+    char name[100];
+    std::snprintf(name, sizeof name, "VST_quv417(Corvane)_%X",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(module)));
+    return name;
+  }
+
+  HMODULE module = nullptr;
+
+ private:
+  bool copied_ = false;
+  std::string folder_, library_, soundDesign_;
+};
+
+intptr_t dispatch(vst::AEffect* e, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* ptr = nullptr, float opt = 0.0f) {
+  return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+// A fresh read: a repeated read of one index is answered from the plug-in's
+// one-entry cache, so another index is read first.
+float readParameter(vst::AEffect* e, int32_t index) {
+  e->getParameter(e, (index + 1) % 6);
+  return e->getParameter(e, index);
+}
+
+void prepare(vst::AEffect* e) {
+  dispatch(e, vst::effOpen);
+  dispatch(e, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  dispatch(e, vst::effSetBlockSize, 0, 512);
+  dispatch(e, vst::effMainsChanged, 0, 1);
+}
+
+HWND openEditor(vst::AEffect* e, const testing::HostFrame& frame, const PluginCopy& copy) {
+  EXPECT_EQ(dispatch(e, vst::effEditOpen, 0, 0, frame.window), 1);
+  return FindWindowExA(frame.window, nullptr, copy.className().c_str(), nullptr);
+}
+
+// Paints until the open's full repaints are used up.
+void settle(HWND window) {
+  for (int i = 0; i < 3; ++i) {
+    InvalidateRect(window, nullptr, FALSE);
+    testing::paintNow(window);
+  }
+}
+
+// One held note rendered for a while: the first output channel.
+std::vector<float> renderNote(vst::AEffect* e) {
+  constexpr int kFrames = 512;
+  constexpr int kBlocks = 40;
+  testing::EventList events;
+  events.midi(0, 0x90, 57, 100);
+  dispatch(e, vst::effProcessEvents, 0, 0, events.get());
+  std::vector<float> in0(kFrames), in1(kFrames), out0(kFrames), out1(kFrames), heard;
+  float* inputs[2] = {in0.data(), in1.data()};
+  float* outputs[2] = {out0.data(), out1.data()};
+  for (int b = 0; b < kBlocks; ++b) {
+    e->processReplacing(e, inputs, outputs, kFrames);
+    heard.insert(heard.end(), out0.begin(), out0.end());
+  }
+  return heard;
+}
+
+TEST(PluginDll, EditorOpensInTheHostWindowThroughTheDispatcher) {
+  PluginCopy copy;
+  ASSERT_NE(copy.module, nullptr) << CORVANE_PLUGIN_PATH;
+  vst::AEffect* e = copy.create();
+  ASSERT_NE(e, nullptr);
+  prepare(e);
+  EXPECT_TRUE(e->flags & vst::effFlagsHasEditor);
+  vst::ERect* rect = nullptr;
+  ASSERT_EQ(dispatch(e, vst::effEditGetRect, 0, 0, &rect), 1);
+  EXPECT_EQ(rect->right - rect->left, 364);
+  EXPECT_EQ(rect->bottom - rect->top, 104);
+
+  testing::HostFrame frame;
+  HWND window = openEditor(e, frame, copy);
+  ASSERT_NE(window, nullptr) << "no child of class " << copy.className();
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 364);
+  EXPECT_EQ(client.bottom, 104);
+  settle(window);
+  const testing::Picture p = testing::capture(window, testing::ReadBack::windowDc);
+  EXPECT_EQ(p.at(2, 50), 0x888888u);
+  EXPECT_EQ(p.at(6, 5), 0xBBBBBBu);
+
+  dispatch(e, vst::effEditClose);
+  EXPECT_FALSE(IsWindow(window));
+  HWND again = openEditor(e, frame, copy);
+  ASSERT_TRUE(IsWindow(again));
+  dispatch(e, vst::effClose);  // the host drops the plug-in with its editor open
+  EXPECT_FALSE(IsWindow(again));
+  testing::pumpMessages();
+}
+
+TEST(PluginDll, TitleReleaseLoadsTheSoundDesignFileBesideTheLibrary) {
+  PluginCopy copy("Test voice, 37, 23,\n");
+  vst::AEffect* e = copy.create();
+  ASSERT_NE(e, nullptr);
+  prepare(e);
+  testing::HostFrame frame;
+  HWND window = openEditor(e, frame, copy);
+  ASSERT_NE(window, nullptr);
+  settle(window);
+  const float window0 = readParameter(e, 0);
+  const float mod0 = readParameter(e, 1);
+  ASSERT_NE(window0, 0.37f);
+
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(120, 12));
+  EXPECT_EQ(readParameter(e, 0), window0);  // a press does not read the file
+  EXPECT_EQ(readParameter(e, 1), mod0);
+  SendMessageA(window, WM_LBUTTONUP, 0, at(120, 12));
+  EXPECT_FLOAT_EQ(readParameter(e, 0), 0.37f);
+  EXPECT_FLOAT_EQ(readParameter(e, 1), 0.23f);
+  EXPECT_TRUE(testing::repaintPending(window));
+
+  // A release over a knob does not read it again.
+  e->setParameter(e, 0, 0.8f);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(92, 52));
+  SendMessageA(window, WM_LBUTTONUP, 0, at(92, 52));
+  EXPECT_FLOAT_EQ(readParameter(e, 0), 0.8f);
+  dispatch(e, vst::effClose);
+}
+
+TEST(PluginDll, AKnobDraggedInTheEditorIsHeardAndReadBack) {
+  PluginCopy copy;
+  testing::HostFrame frame;
+  vst::AEffect* dragged = copy.create();
+  vst::AEffect* automated = copy.create();
+  vst::AEffect* untouched = copy.create();
+  ASSERT_TRUE(dragged && automated && untouched);
+  for (vst::AEffect* e : {dragged, automated, untouched}) prepare(e);
+
+  HWND window = openEditor(dragged, frame, copy);
+  ASSERT_NE(window, nullptr);
+  settle(window);
+  // The low-pass knob (304, 24), dragged 300 pixels down: to the bottom.
+  const float before = readParameter(dragged, 5);
+  ASSERT_GT(before, 0.0f);
+  testing::leftDrag(window, 332, 52, {{332, 152}, {332, 352}});
+  EXPECT_EQ(readParameter(dragged, 5), 0.0f);
+  char text[16] = {};
+  dispatch(dragged, vst::effGetParamDisplay, 5, 0, text);
+  EXPECT_STREQ(text, "2000");
+
+  automated->setParameter(automated, 5, 0.0f);
+  const std::vector<float> heard = renderNote(dragged);
+  const std::vector<float> expected = renderNote(automated);
+  const std::vector<float> original = renderNote(untouched);
+  double energy = 0.0;
+  for (float s : heard) energy += double{s} * s;
+  EXPECT_GT(energy, 1e-3);  // the note sounds
+  EXPECT_EQ(heard, expected);
+  EXPECT_NE(heard, original);
+
+  for (vst::AEffect* e : {dragged, automated, untouched}) dispatch(e, vst::effClose);
+}
+
+// Writes the editor's picture for the README (converted to PNG with
+// tests/editor/editor-screenshot.sh).
+TEST(PluginDll, WritesTheEditorPicture) {
+  PluginCopy copy;
+  vst::AEffect* e = copy.create();
+  ASSERT_NE(e, nullptr);
+  prepare(e);
+  testing::HostFrame frame;
+  HWND window = openEditor(e, frame, copy);
+  ASSERT_NE(window, nullptr);
+  settle(window);
+  const testing::Picture p = testing::capture(window, testing::ReadBack::windowDc);
+  const std::string path = testing::windowsPath(CORVANE_BINARY_DIR "/editor.bmp");
+  EXPECT_TRUE(testing::writeBmp(p, path.c_str())) << path;
+  dispatch(e, vst::effClose);
+}
+
+}  // namespace
+}  // namespace corvane
