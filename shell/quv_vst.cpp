@@ -68,43 +68,43 @@ quvVst::quvVst(vst::HostCallback host) : vst::AudioEffectX(host, 0, 0) {
   // The sound-design loader finds this object (and its handshake) through it.
   core.owner = this;
 
+  // A constructor that throws gets no destructor: whatever was made so far is
+  // released here before the out-of-memory exception leaves.
+  auto abandon = [this](bool coreBuilt) {
+    // An editor whose construction threw has been released already; forget it.
+    setEditor(nullptr);
+    if (coreBuilt) teardownPluginCore(core);
+    delete[] core.paramCache;
+    core.paramCache = nullptr;
+    delete[] eventQueue;
+    eventQueue = nullptr;
+    throw std::bad_alloc();
+  };
+
   bool built = false;
   try {
     built = constructPluginCore(core, platformHasEditor(), &quvVst::loadSoundDesignFile);
   } catch (...) {
     built = false;
   }
-  if (!built) {
-    delete[] eventQueue;
-    eventQueue = nullptr;
-    throw std::bad_alloc();
-  }
+  if (!built) abandon(false);
 
   publishDescriptor();
 
   const int32_t paramCount = std::max<int32_t>(core.numParams, 0);
   core.paramCache = new (std::nothrow) float[static_cast<size_t>(paramCount)]();
-  if (!core.paramCache) {
-    teardownPluginCore(core);
-    delete[] eventQueue;
-    eventQueue = nullptr;
-    throw std::bad_alloc();
-  }
+  if (!core.paramCache) abandon(true);
 
   if (core.capabilities & kCapabilityEditor) {
+    vst::AEffEditor* editor = nullptr;
     try {
-      // The editor registers itself with the base, which sets effFlagsHasEditor;
-      // registering again here is harmless and covers an editor that does not.
-      if (vst::AEffEditor* editor = createEditor(*this)) setEditor(editor);
+      editor = createEditor(*this);
     } catch (...) {
-      setEditor(nullptr);
-      teardownPluginCore(core);
-      delete[] core.paramCache;
-      core.paramCache = nullptr;
-      delete[] eventQueue;
-      eventQueue = nullptr;
-      throw std::bad_alloc();
+      abandon(true);
     }
+    // The editor registers itself with the base, which sets effFlagsHasEditor;
+    // registering again is harmless and covers an editor that does not.
+    if (editor) setEditor(editor);
   }
 
   pluginReady.store(1);

@@ -84,7 +84,9 @@ AudioEffect::~AudioEffect() {
 }
 
 void AudioEffect::setEditor(AEffEditor* editor) {
-  if (editor_ && editor_ != editor) {
+  // Null only unregisters: it is what an editor whose construction failed
+  // half-way leaves behind, and that one is already gone.
+  if (editor_ && editor && editor_ != editor) {
     AEffEditor* old = editor_;
     editor_ = nullptr;
     delete old;

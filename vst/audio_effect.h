@@ -20,8 +20,9 @@ class AudioEffect {
   AEffect* getAeffect() { return &effect_; }
   HostCallback getHostCallback() const { return host_; }
 
-  // Registers the editor (owned from then on) and sets effFlagsHasEditor;
-  // null clears the flag.
+  // Registers the editor (owned from then on; a different one registered
+  // before is deleted) and sets effFlagsHasEditor; null unregisters without
+  // deleting and clears the flag.
   void setEditor(AEffEditor* editor);
   AEffEditor* getEditor() const { return editor_; }
 

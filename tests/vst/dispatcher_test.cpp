@@ -227,9 +227,16 @@ TEST_F(Dispatcher, EditorOpcodesReachTheRegisteredEditor) {
   EXPECT_EQ(log.calls, (std::vector<std::string>{"open(window)", "idle", "close"}));
 
   // Registering a second editor releases the first.
-  plugin->setEditor(new TestEditor(plugin, log));
+  auto* second = new TestEditor(plugin, log);
+  plugin->setEditor(second);
   EXPECT_TRUE(log.editorDestroyed);
   log.editorDestroyed = false;
+  // Null only unregisters; the caller keeps the editor.
+  plugin->setEditor(nullptr);
+  EXPECT_EQ(plugin->getAeffect()->flags & effFlagsHasEditor, 0);
+  EXPECT_EQ(call(effEditOpen, 0, 0, &window), 0);
+  EXPECT_FALSE(log.editorDestroyed);
+  plugin->setEditor(second);
   delete plugin;
   plugin = nullptr;
   EXPECT_TRUE(log.editorDestroyed);
