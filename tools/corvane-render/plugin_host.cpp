@@ -25,8 +25,7 @@ std::vector<std::string> defaultPluginCandidates(const std::string& executable) 
   // The tool sits in tools/corvane-render/ of the build tree; the plug-in at its top.
   const std::string here = directoryOf(executable);
   const char separator = executable.find('\\') != std::string::npos ? '\\' : '/';
-  const std::string up = std::string("..") + separator;
-  return {here + separator + name, here + separator + up + up + name};
+  return {here + separator + name, directoryOf(directoryOf(here)) + separator + name};
 }
 
 Status loadPlugin(const std::string& path, Plugin& plugin) {

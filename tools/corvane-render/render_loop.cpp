@@ -58,8 +58,12 @@ Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& eve
   makeBuffers(buffers, effect->numInputs, effect->numOutputs, settings.blockSize);
   const int channels = std::clamp(settings.channels, 1, static_cast<int>(buffers.outputs.size()));
   const int64_t silenceToStop = silenceFramesToStop(settings.sampleRate);
+  // The sample of the last event is part of the music, so what it starts
+  // there is heard before any silence can end the render.
+  const int64_t musicEnd =
+      events.empty() ? musicFrames : std::max(musicFrames, events.back().frame + 1);
   const int64_t lastFrame =
-      musicFrames + static_cast<int64_t>(std::llround(settings.tailSeconds * settings.sampleRate));
+      musicEnd + static_cast<int64_t>(std::llround(settings.tailSeconds * settings.sampleRate));
   BlockSizer sizer{settings.blockSize, settings.randomBlocks, settings.seed};
   EventBatch batch;
   size_t nextEvent = 0;
@@ -67,7 +71,7 @@ Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& eve
   int64_t silentRun = 0;
 
   auto finished = [&](int64_t frame) {
-    return nextEvent == events.size() && frame >= musicFrames &&
+    return nextEvent == events.size() && frame >= musicEnd &&
            (silentRun >= silenceToStop || frame >= lastFrame);
   };
   using Clock = std::chrono::steady_clock;

@@ -46,10 +46,10 @@ struct BlockSizer {
 };
 int nextBlockSize(BlockSizer& sizer);
 
-// Renders `events` (sorted by frame) through a resumed plug-in. The output ends
-// at the first frame at or after `musicFrames` that follows 0.1 s of exact
-// silence, or `tailSeconds` after `musicFrames`, whichever comes first; every
-// event is delivered before it ends.
+// Renders `events` (sorted by frame) through a resumed plug-in. The music lasts
+// `musicFrames`, or up to and including the last event's sample if that is
+// later. The output ends at the first frame after the music that follows 0.1 s
+// of exact silence, or `tailSeconds` after the music, whichever comes first.
 Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& events,
                     int64_t musicFrames, const RenderSettings& settings, const FrameSink& sink,
                     const ProgressSink& progress, RenderStats& stats);

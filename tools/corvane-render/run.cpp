@@ -33,15 +33,22 @@ int report(const Status& status) {
   return static_cast<int>(status.code);
 }
 
-Status readWav(const std::string& path, WavData& wav) {
+// Reads a whole input file and parses it; both kinds of failure are input errors.
+template <typename Parsed, typename Parser>
+Status readInput(const std::string& path, size_t maxBytes, Parsed& parsed, Parser parse) {
   std::vector<uint8_t> bytes;
-  Status s = readFile(path, kMaxWavFileBytes, ExitCode::input, bytes);
+  Status s = readFile(path, maxBytes, ExitCode::input, bytes);
   if (!s.ok()) return s;
   std::string error;
-  if (!parseWav(bytes.data(), bytes.size(), wav, error)) {
+  if (!parse(bytes.data(), bytes.size(), parsed, error)) {
     return failFile(ExitCode::input, path, error);
   }
   return {};
+}
+
+Status readWav(const std::string& path, WavData& wav) {
+  return readInput(path, kMaxWavFileBytes, wav, [](const uint8_t* d, size_t n, WavData& w,
+                                                   std::string& e) { return parseWav(d, n, w, e); });
 }
 
 int runCompare(const Options& options) {
@@ -72,14 +79,8 @@ int runStats(const Options& options) {
 }
 
 Status readMidi(const std::string& path, SmfFile& file) {
-  std::vector<uint8_t> bytes;
-  Status s = readFile(path, kMaxMidiFileBytes, ExitCode::input, bytes);
-  if (!s.ok()) return s;
-  std::string error;
-  if (!parseSmf(bytes.data(), bytes.size(), file, error)) {
-    return failFile(ExitCode::input, path, error);
-  }
-  return {};
+  return readInput(path, kMaxMidiFileBytes, file, [](const uint8_t* d, size_t n, SmfFile& f,
+                                                     std::string& e) { return parseSmf(d, n, f, e); });
 }
 
 // Program, chunks and parameters, in the order the help text gives.

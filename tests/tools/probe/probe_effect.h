@@ -1,0 +1,28 @@
+// A tiny VST 2.4 instrument whose output shows what the host did: an impulse
+// at the exact sample of every note on, a level held for a settable tail after
+// every note off, and the chunk, program and parameter operations a host uses.
+// The tool's tests load it as a library or use it in-process.
+#pragma once
+
+#include "vst/aeffect.h"
+
+namespace probe {
+
+// Output 0: velocity/127 at each note on's sample, plus kTailLevel while a
+// tail runs (parameter 0 "Tail" seconds after each note off).
+// Output 1: note/127 at each note on's sample, -value/127 at each controller.
+constexpr float kTailLevel = 0.25f;
+constexpr int kNumPrograms = 3;
+constexpr int kNumParams = 2;
+constexpr int32_t kUniqueId = 0x50726231;  // 'Prb1'
+
+// Program names; two differ only in case, for lookups by name.
+extern const char* const kProgramNames[kNumPrograms];
+
+// Bank chunks beginning with this text are refused.
+constexpr char kRefusedPrefix[] = "REFUSE";
+
+// A new probe instance; effClose deletes it.
+vst::AEffect* createProbe(vst::HostCallback host);
+
+}  // namespace probe

@@ -1,0 +1,68 @@
+// Runs the built corvane-render as a user would and captures what it prints.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/corvane-render/file_io.h"
+#include "tools/corvane-render/wav_reader.h"
+
+namespace render_test {
+
+struct ToolResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+inline std::string shellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline ToolResult runTool(const std::vector<std::string>& args) {
+  std::string command = shellQuote(CORVANE_RENDER_TOOL);
+  for (const std::string& a : args) command += " " + shellQuote(a);
+  command += " 2>&1";
+  ToolResult r;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int status = pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+inline std::string probePath(const std::string& variant) {
+  return std::string(PROBE_DIR) + "/probe_" + variant + PROBE_SUFFIX;
+}
+
+inline std::string example(const std::string& name) {
+  return std::string(CORVANE_SOURCE_DIR) + "/examples/" + name;
+}
+
+inline std::string scratch(const std::string& name) {
+  return ::testing::TempDir() + "corvane_render_e2e_" + name;
+}
+
+inline render::WavData readWav(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  render::WavData wav;
+  std::string error;
+  if (!render::readFile(path, size_t{1} << 30, render::ExitCode::input, bytes).ok() ||
+      !render::parseWav(bytes.data(), bytes.size(), wav, error)) {
+    ADD_FAILURE() << "cannot read " << path << " " << error;
+  }
+  return wav;
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+  EXPECT_TRUE(render::writeFile(path, bytes.data(), bytes.size()).ok()) << path;
+}
+
+}  // namespace render_test
