@@ -282,6 +282,12 @@ TEST(RenderBlock, WritesBothOutputsAndAcceptsEmptyStretches) {
   holder.core.midiChannels[0].secondOutputGain = 0.5f;
   renderBlock(holder.core, outputs, 512);
   for (int i = 0; i < 512; ++i) EXPECT_FLOAT_EQ(right[i], left[i] * 0.5f);
+  // Missing buffers: nothing is written and nothing advances.
+  const int32_t elapsed = holder.engine().voices[0].elapsed;
+  float* missing[2] = {left.data(), nullptr};
+  EXPECT_EQ(renderBlock(holder.core, missing, 512), 0);
+  EXPECT_EQ(renderBlock(holder.core, nullptr, 512), 0);
+  EXPECT_EQ(holder.engine().voices[0].elapsed, elapsed);
 }
 
 // Records come from host chunks and text files and may hold any bytes:
