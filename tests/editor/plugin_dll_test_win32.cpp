@@ -18,6 +18,8 @@ using testing::at;
 using testing::hostCallback;
 using EntryPoint = vst::AEffect* (*)(vst::HostCallback);
 
+void prepare(vst::AEffect* e);
+
 // A copy of the built library in a folder of its own, so that a sound-design
 // file can sit beside it, loaded with LoadLibraryA.
 class PluginCopy {
@@ -51,12 +53,14 @@ class PluginCopy {
   PluginCopy(const PluginCopy&) = delete;
   PluginCopy& operator=(const PluginCopy&) = delete;
 
-  // A new plug-in object from the entry point.
+  // A new plug-in object from the entry point, set up as a host sets it up.
   vst::AEffect* create() {
     if (!module) return nullptr;
     auto entry = reinterpret_cast<EntryPoint>(
         reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
-    return entry ? entry(&hostCallback) : nullptr;
+    vst::AEffect* e = entry ? entry(&hostCallback) : nullptr;
+    if (e) prepare(e);
+    return e;
   }
   std::string className() const {
     char name[100];
@@ -96,12 +100,15 @@ HWND openEditor(vst::AEffect* e, const testing::HostFrame& frame, const PluginCo
   return FindWindowExA(frame.window, nullptr, copy.className().c_str(), nullptr);
 }
 
-// Paints until the open's full repaints are used up.
-void settle(HWND window) {
-  for (int i = 0; i < 3; ++i) {
+// Opens the editor and paints until the open's full repaints are used up;
+// null when no editor window appeared.
+HWND openSettled(vst::AEffect* e, const testing::HostFrame& frame, const PluginCopy& copy) {
+  HWND window = openEditor(e, frame, copy);
+  for (int i = 0; window && i < 3; ++i) {
     InvalidateRect(window, nullptr, FALSE);
     testing::paintNow(window);
   }
+  return window;
 }
 
 // One held note rendered for a while: the first output channel.
@@ -126,7 +133,6 @@ TEST(PluginDll, EditorOpensInTheHostWindowThroughTheDispatcher) {
   ASSERT_NE(copy.module, nullptr) << CORVANE_PLUGIN_PATH;
   vst::AEffect* e = copy.create();
   ASSERT_NE(e, nullptr);
-  prepare(e);
   EXPECT_TRUE(e->flags & vst::effFlagsHasEditor);
   vst::ERect* rect = nullptr;
   ASSERT_EQ(dispatch(e, vst::effEditGetRect, 0, 0, &rect), 1);
@@ -134,13 +140,12 @@ TEST(PluginDll, EditorOpensInTheHostWindowThroughTheDispatcher) {
   EXPECT_EQ(rect->bottom - rect->top, 104);
 
   testing::HostFrame frame;
-  HWND window = openEditor(e, frame, copy);
+  HWND window = openSettled(e, frame, copy);
   ASSERT_NE(window, nullptr) << "no child of class " << copy.className();
   RECT client{};
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 364);
   EXPECT_EQ(client.bottom, 104);
-  settle(window);
   const testing::Picture p = testing::capture(window, testing::ReadBack::windowDc);
   EXPECT_EQ(p.at(2, 50), 0x888888u);
   EXPECT_EQ(p.at(6, 5), 0xBBBBBBu);
@@ -158,11 +163,9 @@ TEST(PluginDll, TitleReleaseLoadsTheSoundDesignFileBesideTheLibrary) {
   PluginCopy copy("Test voice, 37, 23,\n");
   vst::AEffect* e = copy.create();
   ASSERT_NE(e, nullptr);
-  prepare(e);
   testing::HostFrame frame;
-  HWND window = openEditor(e, frame, copy);
+  HWND window = openSettled(e, frame, copy);
   ASSERT_NE(window, nullptr);
-  settle(window);
   const float window0 = readParameter(e, 0);
   const float mod0 = readParameter(e, 1);
   ASSERT_NE(window0, 0.37f);
@@ -190,11 +193,8 @@ TEST(PluginDll, AKnobDraggedInTheEditorIsHeardAndReadBack) {
   vst::AEffect* automated = copy.create();
   vst::AEffect* untouched = copy.create();
   ASSERT_TRUE(dragged && automated && untouched);
-  for (vst::AEffect* e : {dragged, automated, untouched}) prepare(e);
-
-  HWND window = openEditor(dragged, frame, copy);
+  HWND window = openSettled(dragged, frame, copy);
   ASSERT_NE(window, nullptr);
-  settle(window);
   // The low-pass knob (304, 24), dragged 300 pixels down: to the bottom.
   const float before = readParameter(dragged, 5);
   ASSERT_GT(before, 0.0f);
@@ -223,11 +223,9 @@ TEST(PluginDll, WritesTheEditorPicture) {
   PluginCopy copy;
   vst::AEffect* e = copy.create();
   ASSERT_NE(e, nullptr);
-  prepare(e);
   testing::HostFrame frame;
-  HWND window = openEditor(e, frame, copy);
+  HWND window = openSettled(e, frame, copy);
   ASSERT_NE(window, nullptr);
-  settle(window);
   const testing::Picture p = testing::capture(window, testing::ReadBack::windowDc);
   const std::string path = testing::windowsPath(CORVANE_BINARY_DIR "/editor.bmp");
   EXPECT_TRUE(testing::writeBmp(p, path.c_str())) << path;
