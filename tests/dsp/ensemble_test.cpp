@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST_F(EnsembleFixture, CrossfadeBetweenNeighbouringTaps) {
   e.phase = 1.0f / 32.0f;  // b = 15/32: between taps 0 and 1, weights from the two cosines
   const std::vector<float> out = run(ramp(300));
   const double b = 15.0 / 32.0;
-  const double w0 = (std::cos(b * M_PI) + 1) / 2, w1 = (std::cos((1 - b) * M_PI) + 1) / 2;
+  const double w0 = (std::cos(b * std::numbers::pi) + 1) / 2, w1 = (std::cos((1 - b) * std::numbers::pi) + 1) / 2;
   EXPECT_NEAR(w0 + w1, 1.0, 1e-6);
   for (int n = 100; n < 300; ++n) {  // the ring is full: delays read back real samples
     ASSERT_NEAR(out[n], w0 * n + w1 * (n - e.taps[1]), 1e-3) << n;

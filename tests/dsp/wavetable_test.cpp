@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(WaveComponentKinds, TrapezoidStagesInOrder) {
     EXPECT_NEAR(l[p.index], p.linear, 1e-6) << p.index;
     EXPECT_NEAR(c[p.index], p.cosine, 1e-4) << p.index;
   }
-  EXPECT_NEAR(c[2], (1.0 - std::cos(0.2 * M_PI)) * 0.5, 1e-6);  // raised-cosine rise
+  EXPECT_NEAR(c[2], (1.0 - std::cos(0.2 * std::numbers::pi)) * 0.5, 1e-6);  // raised-cosine rise
 }
 
 TEST(WaveComponentKinds, ShortSharesLeaveTheRestToTheReturn) {
@@ -112,11 +113,11 @@ TEST(WaveComponentKinds, PmSineWithoutModulationIsASine) {
   const int32_t n = 441;
   for (const WaveComponent& c : {component(PmSine, 1, 0.5f, {0, 0.4f}), component(PmSine, 1, 0.5f, {3, 0})}) {
     const std::vector<float> t = added(c, n);
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(t[i], 0.5 * std::sin(2 * M_PI * i / n), 1e-5) << i;
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(t[i], 0.5 * std::sin(2 * std::numbers::pi * i / n), 1e-5) << i;
   }
   const std::vector<float> modulated = added(component(PmSine, 1, 1.0f, {1, 0.25f}), n);
   // sin(x + pi/2 sin x) at x = pi/2: sin(pi) = 0 instead of 1.
-  EXPECT_NEAR(modulated[110], std::sin(2 * M_PI * 110 / n + 0.5 * M_PI * std::sin(2 * M_PI * 110 / n)), 1e-5);
+  EXPECT_NEAR(modulated[110], std::sin(2 * std::numbers::pi * 110 / n + 0.5 * std::numbers::pi * std::sin(2 * std::numbers::pi * 110 / n)), 1e-5);
 }
 
 TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
@@ -129,7 +130,7 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
     const std::vector<float> t = added(component(PartialStack, 1, 1.0f, {2, 1.5f, c.count}), n);
     for (int i = 0; i < n; ++i) {
       double expected = 0.0;
-      for (int p = 0; p < c.partials; ++p) expected += c.amplitude * std::sin(2 * M_PI * (2 + 1.5 * p) * i / n);
+      for (int p = 0; p < c.partials; ++p) expected += c.amplitude * std::sin(2 * std::numbers::pi * (2 + 1.5 * p) * i / n);
       ASSERT_NEAR(t[i], expected, 1e-4) << c.count << " at " << i;
     }
   }
@@ -142,7 +143,7 @@ TEST(WaveComponentKinds, SteppedSineHolds) {
     const std::vector<float> t = added(component(SteppedSine, 1, 1.0f, {1, c.hold}), n);
     for (int i = 0; i < n; ++i) {
       const int held = i - i % c.run;  // each step shows the sine at its own index
-      ASSERT_NEAR(t[i], std::sin(2 * M_PI * held / n), 1e-5) << c.hold << " at " << i;
+      ASSERT_NEAR(t[i], std::sin(2 * std::numbers::pi * held / n), 1e-5) << c.hold << " at " << i;
     }
   }
 }
@@ -165,7 +166,7 @@ TEST(WaveTaper, WindowRules) {
   // Above 100 the ramps (here 280 samples) overlap and the middle is faded twice.
   std::vector<float> v(n, 1.0f);
   taperTable(n, v.data(), 127);
-  const double g = (1.0 - std::cos(220.0 * M_PI / 280.0)) * 0.5;
+  const double g = (1.0 - std::cos(220.0 * std::numbers::pi / 280.0)) * 0.5;
   EXPECT_NEAR(v[220], g * g, 1e-5);
 }
 
