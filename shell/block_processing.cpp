@@ -83,8 +83,12 @@ int32_t quvVst::processEvents(vst::VstEvents* events) {
   const int64_t needed = static_cast<int64_t>(eventCount) + n;
   if (needed > eventCapacity)
     growQueue(eventQueue, eventCount, eventCapacity, needed + kQueueGrowthMargin);
+  // Hosts allocate numEvents pointers where the record declares two: reach
+  // them through a pointer to the first, never by indexing the array past
+  // its declared bound (undefined behaviour that UBSan reports).
+  vst::VstEvent* const* list = events->events;
   for (int32_t k = 0; k < n; ++k) {
-    const vst::VstEvent* event = events->events[k];
+    const vst::VstEvent* event = list[k];
     if (!event || event->type != vst::kVstMidiType) continue;
     if (eventCount >= eventCapacity) continue;
     const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
