@@ -31,11 +31,13 @@ if(NOT WIN32)
       COMMAND corvane_fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
   endforeach()
   if(TARGET corvane_render_lib)
-    add_executable(corvane_fuzz_replay_smf ${fuzz_dir}/fuzz_smf.cpp ${fuzz_dir}/replay_main.cpp)
-    target_include_directories(corvane_fuzz_replay_smf PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(corvane_fuzz_replay_smf PRIVATE corvane_render_lib corvane_options)
-    add_test(NAME fuzz_replay_smf
-      COMMAND corvane_fuzz_replay_smf ${fuzz_dir}/corpus/smf ${fuzz_dir}/regressions/smf)
+    foreach(target smf wav options)
+      add_executable(corvane_fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/replay_main.cpp)
+      target_include_directories(corvane_fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(corvane_fuzz_replay_${target} PRIVATE corvane_render_lib corvane_options)
+      add_test(NAME fuzz_replay_${target}
+        COMMAND corvane_fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
+    endforeach()
   endif()
 
   # The soak program; ctest runs a short version, `--minutes 10` the full one.
