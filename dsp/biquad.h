@@ -24,7 +24,9 @@ struct Biquad {
 // construction does this; designs never clear state).
 void initBiquad(Biquad& filter, int8_t type, float frequency, float q);
 
-// Coefficients for the given rate. A rate of 0 changes nothing.
+// Coefficients for the given rate. A rate of 0 changes nothing. An infinite
+// frequency is stored as 0.49 x rate; a design whose coefficients would not
+// be finite (a q that is not a number, a0 of 0) keeps the previous ones.
 void designBiquad(Biquad& filter, float sampleRate);
 
 // Filters count samples in place, continuing from the stored state.

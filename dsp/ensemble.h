@@ -27,9 +27,12 @@ struct Ensemble {
 // (so the first set-up allocates), no buffer, phase and writePos 0.
 void initEnsemble(Ensemble& ensemble);
 // Called after sweepRate and depth are written. Allocates only when the rate
-// changed; a failed allocation leaves the effect off.
+// changed; a failed allocation (or a rate that is not finite) leaves the
+// effect off. Taps stay inside the ring and the ring inside the buffer.
 void setupEnsemble(Ensemble& ensemble, float sampleRate);
+// Replaces count samples in place with the swept delay; off leaves them alone.
 void runEnsemble(Ensemble& ensemble, float* samples, int32_t count);
+// Releases the buffer and leaves the effect off.
 void freeEnsemble(Ensemble& ensemble);
 
 }  // namespace corvane

@@ -18,8 +18,12 @@ struct LevelDelay {
 // Construction state: no buffer, off.
 void initLevelDelay(LevelDelay& line);
 // Rebuilds and clears the line from delayTime (hundredths of a ms, magnitude).
+// A length of 0 (or a failed allocation) leaves the line off.
 void setupLevelDelay(LevelDelay& line, float sampleRate, int8_t delayTime);
+// Replaces count samples in place; a sample that is not finite enters the
+// ring as 0, so that it cannot poison the running level.
 void runLevelDelay(LevelDelay& line, float* samples, int32_t count);
+// Releases the ring and leaves the line off.
 void freeLevelDelay(LevelDelay& line);
 
 }  // namespace corvane

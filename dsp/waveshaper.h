@@ -17,6 +17,7 @@ struct Waveshaper {
 void initWaveshaper(Waveshaper& shaper);
 // Allocates and fills the table; false (and no table) when storage fails.
 bool buildWaveshaper(Waveshaper& shaper);
+// Releases the table; the shaper then passes samples unchanged.
 void freeWaveshaper(Waveshaper& shaper);
 
 // In place. Without a table the samples pass unchanged.

@@ -10,12 +10,18 @@
 namespace corvane {
 
 // All of these do nothing when n <= 0 or table is null.
+// Sets every sample to 0.
 void clearTable(float* table, int32_t n);
+// Adds level times the component's shape, repeated over the table. A stack
+// of partials holds at most 4096 of them, so any record builds in bounded time.
 void addWaveComponent(const WaveComponent& component, int32_t n, float* table);
+// Fades both ends with a raised-cosine ramp of windowAmount percent of half the table.
 void taperTable(int32_t n, float* table, int8_t windowAmount);
+// Scales the largest magnitude to 0.95; an all-zero table stays zero.
 void normaliseTable(int32_t n, float* table);
 
-// clear, add components[0..2], taper by windowAmount, normalise.
+// clear, add components[0..2], taper by windowAmount, normalise. Both builds
+// leave a table that would hold a non-finite sample all zero instead.
 void buildCarrierTable(const WaveComponent components[3], int8_t windowAmount, float* table,
                        int32_t n);
 // clear, add the component; no taper, no normalisation.
