@@ -15,11 +15,11 @@ constexpr int32_t kMaxRepeats = 30;
 constexpr float kTaperScale = 0.005f;  // w percent of half the table
 constexpr float kPeakTarget = 0.95f;
 // A stack holds at most this many partials. A record (chunk or text file) may
-// ask for up to 2^31; each partial costs a sine per sample, so the build must be
-// bounded. No table a sample rate gives can carry more than a few thousand
-// harmonics below its Nyquist limit, and each partial's amplitude is
-// 1/shape[2], so past this count the dropped partials are each below 1/4096.
-constexpr int32_t kMaxPartials = 4096;
+// ask for up to 2^31, and each partial costs a sine per sample, so the build
+// would hold the audio thread off for minutes. A cycle carries at most half its
+// length in harmonics below Nyquist (220 at 44.1 kHz, 960 at 192 kHz), and each
+// partial's amplitude is 1/shape[2], so a dropped partial is below 1/1024.
+constexpr int32_t kMaxPartials = 1024;
 
 // Per-sample angle in double, rounded to single, as every shape forms it.
 inline float perSampleAngle(double cyclesTimesTwoPi, int32_t length) {

@@ -13,7 +13,7 @@ namespace corvane {
 // Sets every sample to 0.
 void clearTable(float* table, int32_t n);
 // Adds level times the component's shape, repeated over the table. A stack
-// of partials holds at most 4096 of them, so any record builds in bounded time.
+// of partials holds at most 1024 of them, so any record builds in bounded time.
 void addWaveComponent(const WaveComponent& component, int32_t n, float* table);
 // Fades both ends with a raised-cosine ramp of windowAmount percent of half the table.
 void taperTable(int32_t n, float* table, int8_t windowAmount);

@@ -125,7 +125,8 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
   EXPECT_TRUE(allZero(added(component(PartialStack, 1, 1.0f, {1, 1, -1}), n)));
   EXPECT_TRUE(allZero(added(component(PartialStack, 1, 1.0f, {1, 1, -1e30f}), n)));
   struct Case { float count; double amplitude; int partials; } cases[] = {
-      {0.0f, 1.0, 1}, {0.5f, 2.0, 1}, {3.0f, 1.0 / 3.0, 3}, {2.7f, 1.0 / 2.7, 2}};
+      {0.0f, 1.0, 1}, {0.5f, 2.0, 1}, {3.0f, 1.0 / 3.0, 3}, {2.7f, 1.0 / 2.7, 2},
+      {5000.0f, 1.0 / 5000.0, 1024}};  // the stack stops at 1024 partials
   for (const auto& c : cases) {
     const std::vector<float> t = added(component(PartialStack, 1, 1.0f, {2, 1.5f, c.count}), n);
     for (int i = 0; i < n; ++i) {
