@@ -162,6 +162,9 @@ TEST(WavReader, RefusesWhatItCannotRead) {
       {"MIDI", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1}, "not a WAV file"},
       {"24-bit", pcm24, "unsupported"},
       {"no data chunk", noData, "without a data chunk"},
+      // An odd-sized last chunk whose pad byte would lie past the end.
+      {"odd chunk at the end", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'E', 'V', 'f',
+                                'm', 1, 0, 0, 0, 17}, "without a format chunk"},
   };
   for (const auto& c : cases) {
     WavData wav;

@@ -31,7 +31,7 @@ bool parseWav(const uint8_t* data, size_t size, WavData& out, std::string& error
   const uint8_t* samples = nullptr;
   size_t sampleBytes = 0;
   size_t pos = 12;
-  while (size - pos >= 8) {
+  while (pos <= size && size - pos >= 8) {
     const uint32_t length = read32(data + pos + 4);
     const uint8_t* body = data + pos + 8;
     const size_t available = size - pos - 8;
@@ -45,8 +45,9 @@ bool parseWav(const uint8_t* data, size_t size, WavData& out, std::string& error
       sampleBytes = std::min<size_t>(length, available);
       break;
     }
-    if (length > available) break;
-    pos += 8 + size_t{length} + (length & 1);  // chunks are padded to even sizes
+    // Chunks are padded to even sizes; a pad byte past the end ends the file.
+    if (length >= available) break;
+    pos += 8 + size_t{length} + (length & 1);
   }
   if (fmt == nullptr || fmtSize < 16) {
     error = "WAV file without a format chunk";
