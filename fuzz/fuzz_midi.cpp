@@ -19,7 +19,7 @@ using corvane_fuzz::kMaxFrames;
 namespace {
 
 constexpr int kMaxBlocks = 24;
-constexpr int64_t kFrameBudget = 8 * kMaxFrames;
+constexpr int64_t kFrameBudget = 2 * kMaxFrames;
 constexpr int32_t kMaxEventsPerCall = 2400;  // past the queue's first capacity
 
 // A system-exclusive event as hosts lay it out: the common head, then the
@@ -110,8 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int64_t framesLeft = kFrameBudget;
   for (int block = 0; block < kMaxBlocks && in.remaining() > 0; ++block) {
-    const int32_t frames = in.intInRange<int>(0, 7) == 0 ? in.intInRange<int32_t>(-3, 0)
-                                                                     : in.intInRange<int32_t>(1, kMaxFrames);
+    // Mostly short blocks: the events, not the length of the render, are
+    // what this target explores; now and then an empty or a host-sized one.
+    int32_t frames;
+    switch (in.intInRange<int>(0, 7)) {
+      case 0: frames = in.intInRange<int32_t>(-3, 0); break;
+      case 1: frames = in.intInRange<int32_t>(1, kMaxFrames); break;
+      default: frames = in.intInRange<int32_t>(1, 256); break;
+    }
     const int calls = in.intInRange<int>(0, 3);
     for (int c = 0; c < calls; ++c) sendEventList(host, in, frames, dump);
     if (in.intInRange<int>(0, 31) == 0) {
