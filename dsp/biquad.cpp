@@ -107,7 +107,10 @@ void runBiquad(Biquad& filter, float* samples, int32_t count) {
     const float x = flushTiny(samples[i]);
     samples[i] = x;
     x1 = flushTiny(x1);
-    y1 = flushTiny(y1);
+    // The output history is flushed as a pair: zeroing y1 alone while y2 still
+    // holds the last swing kicks a low high-pass at every zero crossing and keeps
+    // a residue near 1e-22 circulating for ever, so silence never arrives.
+    if (std::fabs(y1) < kTiny && std::fabs(y2) < kTiny) y1 = y2 = 0.0f;
     const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1;
     x1 = x;

@@ -161,22 +161,19 @@ TEST(EffectChain, StretchesContinueEachOther) {
   EXPECT_EQ(b, d);
 }
 
-// After a burst, silence must settle to exact zeros within a second, wherever
-// the delay and the ensemble sit, and no stage may ever hand on a subnormal.
-// A 10 Hz high-pass cannot decay to the flush level within a second (its
-// poles need about 1.7 s), and flushing y1 alone at its zero crossings keeps a
-// residue near 4e-23 alive for longer still: normal numbers, far below
-// hearing, but not exact zeros.
+// After a burst, silence must settle to exact zeros, wherever the delay and
+// the ensemble sit, and no stage may ever hand on a subnormal. Within a second
+// from 20 Hz up; a 10 Hz high-pass cannot decay to the flush level that fast
+// (its poles alone need about 1.2 s from full scale), so it gets 1.5 s.
 TEST(EffectChain, SilenceAfterABurstBecomesExactZero) {
-  struct Case { int8_t crossMix, delayTime, lfoDepth; float hpf; bool exactWithinASecond; } cases[] = {
-      {100, 100, 5, 50.0f, true}, {-120, -120, -3, 50.0f, true}, {120, 127, 10, 80.0f, true},
-      {100, 100, 5, 10.0f, false}};
+  struct Case { int8_t crossMix, delayTime, lfoDepth; float hpf; float seconds; } cases[] = {
+      {100, 100, 5, 50.0f, 1.0f}, {-120, -120, -3, 50.0f, 1.0f}, {120, 127, 10, 80.0f, 1.0f},
+      {100, 100, 5, 20.0f, 1.0f}, {100, 100, 5, 10.0f, 1.5f}};
   const int burst = 11025, second = 44100, block = 1024;
   for (const auto& c : cases) {
     Chain chain(c.crossMix, c.delayTime, c.lfoDepth, c.hpf);
     const std::vector<float> loud = tone(burst, 1.5f);
     int lastNonZero = -1;
-    float residue = 0.0f;
     for (int at = 0; at < burst + 3 * second; at += block) {
       std::vector<float> a(block, 0.0f), b(block);
       for (int i = 0; i < block; ++i) if (at + i < burst) a[i] = loud[at + i];
@@ -184,17 +181,14 @@ TEST(EffectChain, SilenceAfterABurstBecomesExactZero) {
       for (int i = 0; i < block; ++i) {
         ASSERT_FALSE(a[i] != 0.0f && std::fabs(a[i]) < std::numeric_limits<float>::min()) << c.hpf;
         if (a[i] != 0.0f || b[i] != 0.0f) lastNonZero = at + i;
-        if (at + i > burst + 2 * second) residue = std::max(residue, std::fabs(a[i]));
       }
     }
     EXPECT_GT(lastNonZero, burst);
-    if (c.exactWithinASecond) {
-      EXPECT_LT(lastNonZero, burst + second) << int(c.crossMix) << " " << int(c.delayTime);
-      EXPECT_EQ(chain.highPass.y1, 0.0f);
-      EXPECT_EQ(chain.lowPass.y1, 0.0f);
-    } else {
-      EXPECT_LT(residue, 1e-21f);  // two seconds on, only the residue is left
-    }
+    EXPECT_LT(lastNonZero, burst + static_cast<int>(c.seconds * second))
+        << int(c.crossMix) << " " << int(c.delayTime) << " " << c.hpf;
+    EXPECT_EQ(chain.highPass.y1, 0.0f);
+    EXPECT_EQ(chain.highPass.y2, 0.0f);
+    EXPECT_EQ(chain.lowPass.y1, 0.0f);
     EXPECT_EQ(chain.band.y1, 0.0f);
   }
 }
