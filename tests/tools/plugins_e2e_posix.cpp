@@ -15,11 +15,16 @@ namespace {
 const char* const kAmsynth = "/usr/lib/vst/amsynth_vst.so";
 const char* const kKars = "/usr/lib/vst/Kars-vst.so";
 
+// amsynth leaks a few objects at unload; in sanitizer builds that is its
+// finding, not ours, so leak checking is off for runs of other people's plug-ins.
+const char* const kThirdPartyEnvironment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+
 // Renders and checks the file holds finite, audible sound.
-void expectSound(const std::vector<std::string>& args, const std::string& out, int channels) {
+void expectSound(const std::vector<std::string>& args, const std::string& out, int channels,
+                 const std::string& environment = "") {
   std::vector<std::string> all = args;
   all.push_back(out);
-  const ToolResult r = runTool(all);
+  const ToolResult r = runTool(all, environment);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const render::WavData wav = readWav(out);
   EXPECT_EQ(wav.format.channels, channels);
@@ -93,12 +98,12 @@ TEST(CorvanePlugin, BankSavedAfterAProgramChangeLoadsBack) {
 TEST(ThirdPartyPlugins, AmsynthRendersAnExample) {
   if (!render::fileExists(kAmsynth)) GTEST_SKIP() << kAmsynth << " missing: install Debian's amsynth";
   expectSound({"--plugin", kAmsynth, "--program", "0", example("eight_voices.mid")},
-              scratch("amsynth.wav"), 2);
+              scratch("amsynth.wav"), 2, kThirdPartyEnvironment);
 }
 
 TEST(ThirdPartyPlugins, KarsExportingOnlyMainRendersAnExample) {
   if (!render::fileExists(kKars)) GTEST_SKIP() << kKars << " missing: install Debian's dpf-plugins-vst";
   // Kars has one output, so the file is mono.
   expectSound({"--plugin", kKars, "--random-blocks", example("brass_stabs.mid")},
-              scratch("kars.wav"), 1);
+              scratch("kars.wav"), 1, kThirdPartyEnvironment);
 }

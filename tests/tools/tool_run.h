@@ -23,8 +23,10 @@ inline std::string shellQuote(const std::string& s) {
   return out + "'";
 }
 
-inline ToolResult runTool(const std::vector<std::string>& args) {
-  std::string command = shellQuote(CORVANE_RENDER_TOOL);
+// `environment` is put before the command, e.g. "VAR=value ".
+inline ToolResult runTool(const std::vector<std::string>& args,
+                          const std::string& environment = "") {
+  std::string command = environment + shellQuote(CORVANE_RENDER_TOOL);
   for (const std::string& a : args) command += " " + shellQuote(a);
   command += " 2>&1";
   ToolResult r;
