@@ -26,9 +26,9 @@ class UpdateGate {
   // under way; on return the engine is the audio thread's until leaveRender.
   void enterRender() {
     for (;;) {
-      while (editPending_.load(std::memory_order_seq_cst)) yieldProcessor();
+      while (othersPending()) yieldProcessor();
       renderBusy_.store(true, std::memory_order_seq_cst);
-      if (!editPending_.load(std::memory_order_seq_cst)) return;
+      if (!othersPending()) return;
       // A writer raised its flag between our check and our raise: let it in.
       renderBusy_.store(false, std::memory_order_seq_cst);
     }
@@ -47,10 +47,29 @@ class UpdateGate {
     writerBusy_.store(false, std::memory_order_release);
   }
 
+  // Any other thread: holds the engine still while it reads state that the
+  // audio thread and the writers change (program fields, filter settings, the
+  // read-back cache). Unlike a change, a read does not make the audio thread
+  // skip a stretch: it only waits for the few microseconds the read takes.
+  void beginRead() {
+    while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+    readPending_.store(true, std::memory_order_seq_cst);
+    while (renderBusy_.load(std::memory_order_seq_cst)) yieldProcessor();
+  }
+  void endRead() {
+    readPending_.store(false, std::memory_order_seq_cst);
+    writerBusy_.store(false, std::memory_order_release);
+  }
+
   bool renderBusy() const { return renderBusy_.load(std::memory_order_seq_cst); }
 
  private:
+  bool othersPending() const {
+    return editPending_.load(std::memory_order_seq_cst) || readPending_.load(std::memory_order_seq_cst);
+  }
+
   std::atomic<bool> editPending_{false};
+  std::atomic<bool> readPending_{false};
   std::atomic<bool> renderBusy_{false};
   std::atomic<bool> writerBusy_{false};
 };
@@ -62,6 +81,18 @@ class EditScope {
   ~EditScope() { gate_.endEdit(); }
   EditScope(const EditScope&) = delete;
   EditScope& operator=(const EditScope&) = delete;
+
+ private:
+  UpdateGate& gate_;
+};
+
+// Holds the engine still for a read for as long as it lives.
+class ReadScope {
+ public:
+  explicit ReadScope(UpdateGate& gate) : gate_(gate) { gate_.beginRead(); }
+  ~ReadScope() { gate_.endRead(); }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
 
  private:
   UpdateGate& gate_;
