@@ -4,6 +4,7 @@
 
 #include "tools/corvane-render/file_io.h"
 #include "tools/corvane-render/platform.h"
+#include "tools/corvane-render/text_format.h"
 
 namespace render {
 namespace {
@@ -11,6 +12,10 @@ namespace {
 // Plug-ins often write past the documented text lengths; a large buffer keeps
 // such a write inside our memory.
 constexpr size_t kTextBuffer = 512;
+
+// Every channel gets a buffer of the block size; beyond this a count is
+// taken for garbage rather than for an instrument.
+constexpr int32_t kMaxChannels = 256;
 
 std::string directoryOf(const std::string& path) {
   const auto slash = path.find_last_of("/\\");
@@ -67,15 +72,20 @@ Status loadPlugin(const std::string& path, Plugin& plugin) {
     return failFile(ExitCode::plugin, path, "the plug-in reports a negative count of channels, "
                                             "parameters or programs");
   }
+  if (effect->numOutputs > kMaxChannels || effect->numInputs > kMaxChannels) {
+    unloadPlugin(plugin);
+    return failFile(ExitCode::plugin, path,
+                    formatText("the plug-in reports %d inputs and %d outputs; at most %d are "
+                               "supported", effect->numInputs, effect->numOutputs, kMaxChannels));
+  }
   dispatch(plugin, vst::effOpen);
-  plugin.opened = true;
   return {};
 }
 
 void unloadPlugin(Plugin& plugin) {
-  if (plugin.effect != nullptr && plugin.opened) dispatch(plugin, vst::effClose);
+  // Sent also to a plug-in refused before effOpen, so it can free itself.
+  if (plugin.effect != nullptr) dispatch(plugin, vst::effClose);
   plugin.effect = nullptr;
-  plugin.opened = false;
   closeLibrary(plugin.library);
   plugin.library = nullptr;
   plugin.context.reset();

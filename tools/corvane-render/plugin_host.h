@@ -18,7 +18,6 @@ struct Plugin {
   void* library = nullptr;
   vst::AEffect* effect = nullptr;
   std::unique_ptr<HostContext> context;  // its address is in effect->user
-  bool opened = false;                   // effOpen was sent, so effClose is owed
 };
 
 // Where to look, in order, when --plugin is not given: Corvane beside the
