@@ -1,6 +1,7 @@
 #include "tools/corvane-render/run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -126,8 +127,8 @@ Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& m
   format.sampleRate = static_cast<uint32_t>(options.sampleRate);
 
   const int64_t musicFrames = secondsToFrame(midi.lengthSeconds, options.sampleRate);
-  const int64_t longest =
-      musicFrames + static_cast<int64_t>(options.tailSeconds * options.sampleRate) + 1;
+  // The music may run on to its last event's sample, one past musicFrames.
+  const int64_t longest = musicFrames + std::llround(options.tailSeconds * options.sampleRate) + 1;
   if (static_cast<uint64_t>(longest) > maxWavFrames(format)) {
     return failFile(ExitCode::output, options.output,
                     "the render could exceed the 4 GiB size limit of WAV; use --pcm16, a lower "
@@ -160,6 +161,8 @@ Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& m
         return appendWav(writer, channels, count);
       },
       [&](int64_t done) { showProgress(progress, done); }, stats);
+  dispatch(plugin, vst::effStopProcess);
+  dispatch(plugin, vst::effMainsChanged, 0, 0);
   endProgress(progress);
   if (!s.ok()) {
     abandonWav(writer);
@@ -215,15 +218,10 @@ int runPlugin(const Options& options, const std::string& executable) {
   std::fflush(stdout);
 
   RenderStats stats;
-  const bool rendered = s.ok() && options.renders();
-  if (rendered) s = renderFile(plugin, options, midi, stats);
+  if (s.ok() && options.renders()) s = renderFile(plugin, options, midi, stats);
   if (s.ok() && !options.saveBank.empty()) s = saveBankFile(plugin, options.saveBank);
-  if (rendered) {
-    dispatch(plugin, vst::effStopProcess);
-    dispatch(plugin, vst::effMainsChanged, 0, 0);
-  }
   unloadPlugin(plugin);
-  if (s.ok() && rendered && options.timing) printTiming(stats, options.sampleRate);
+  if (s.ok() && options.renders() && options.timing) printTiming(stats, options.sampleRate);
   return report(s);
 }
 
