@@ -53,6 +53,8 @@ if(WIN32)
   # The Windows tool under Wine: it loads Corvane.dll and renders every example
   # (the names and programs come from examples/renders.list, as in the scripts).
   file(STRINGS ${PROJECT_SOURCE_DIR}/examples/renders.list render_lines REGEX "^[^#]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/examples/renders.list)
   foreach(entry ${render_lines})
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 midi)
