@@ -39,6 +39,8 @@ bool headerAccepted(const PluginCore& core, const unsigned char* bytes) {
 int32_t quvVst::getChunk(void** data, bool isPreset) {
   if (data == nullptr || core.engine == nullptr) return 0;
   if (isPreset) {
+    // Which record is current changes under the handshake on other threads.
+    ReadScope read(gate);
     *data = core.engine->currentProgram;
     return kRecordSize;
   }
@@ -52,18 +54,19 @@ int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (bytes != nullptr && byteSize >= kHeaderBytes && core.engine != nullptr &&
       headerAccepted(core, bytes)) {
-    int32_t first = isPreset ? core.currentProgramNumber : 0;
-    int32_t records = byteSize / kRecordSize;
-    if (records > kNumPrograms - first) records = kNumPrograms - first;
     {
       EditScope edit(gate);
+      // Read under the hold: a program selection on another thread moves it.
+      int32_t first = isPreset ? core.currentProgramNumber : 0;
+      int32_t records = byteSize / kRecordSize;
+      if (records > kNumPrograms - first) records = kNumPrograms - first;
       // A host may hand back the very bytes getChunk exposed (a bank restored
       // over a later current program overlaps itself): one move of the whole
       // span copies every record as it was before the restore began.
       std::memmove(&core.engine->programs[first], bytes,
                    static_cast<size_t>(records) * kRecordSize);
+      cachedParamIndex = -1;
     }
-    cachedParamIndex = -1;
     result = byteSize;
   }
   refreshParamCache();

@@ -54,9 +54,9 @@ void quvVst::setProgram(int32_t program) {
     applyProgram(core, program);
     AudioEffectX::setProgram(program);
     core.currentProgramNumber = program;
+    // A value read before the change would otherwise answer the next query.
+    cachedParamIndex = -1;
   }
-  // A value read before the change would otherwise answer the next query.
-  cachedParamIndex = -1;
   refreshParamCache();
   if (core.editorWindow != nullptr) {
     core.fullRepaintCount = 1;
@@ -66,6 +66,7 @@ void quvVst::setProgram(int32_t program) {
 
 // Name of the current program, cut to the host's 24 characters.
 void quvVst::getProgramName(char* name) {
+  ReadScope read(gate);
   if (!isProgram(core, core.currentProgramNumber)) {
     name[0] = 0;
     return;
@@ -76,6 +77,7 @@ void quvVst::getProgramName(char* name) {
 
 // Name of any program by number; false (and an empty text) outside 0..19.
 bool quvVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+  ReadScope read(gate);
   if (!isProgram(core, index)) {
     text[0] = 0;
     return false;
@@ -87,10 +89,10 @@ bool quvVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
 // Host automation: applies the value and marks the controls that show it.
 void quvVst::setParameter(int32_t index, float value) {
   if (!isParameter(core, index)) return;
-  {
-    EditScope edit(gate);
-    applyParameter(core, index, value);
-  }
+  // The cache and the marks are shared with the read-backs of other host
+  // threads, so they change under the same hold as the engine.
+  EditScope edit(gate);
+  applyParameter(core, index, value);
   if (cachedParamIndex == index) cachedParamIndex = -1;
   if (value == core.paramCache[index]) return;
   core.paramCache[index] = value;
@@ -101,6 +103,9 @@ void quvVst::setParameter(int32_t index, float value) {
 
 // Value of a parameter; a read serves one following query for the same index.
 float quvVst::getParameter(int32_t index) {
+  // Reads change no engine state but race with those that do, and the
+  // one-entry cache is shared between host threads.
+  ReadScope read(gate);
   if (!isParameter(core, index)) {
     cachedParamIndex = -1;
     return 0.0f;
@@ -117,6 +122,7 @@ float quvVst::getParameter(int32_t index) {
 
 // Display text of a parameter, sharing the read-back cache with getParameter.
 void quvVst::getParameterDisplay(int32_t index, char* text) {
+  ReadScope read(gate);
   if (!isParameter(core, index)) {
     cachedParamIndex = -1;
     text[0] = 0;
@@ -144,6 +150,7 @@ void quvVst::getParameterLabel(int32_t index, char* text) {
 // Re-reads every parameter into paramCache after programs or chunks changed.
 void quvVst::refreshParamCache() {
   if (core.paramCache == nullptr) return;
+  ReadScope read(gate);
   char scratch[kParamTextLength];
   for (int32_t i = 0; i < core.numParams; ++i) {
     scratch[0] = 0;
