@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/numeric.h"
+#include "dsp/single_math.h"
 
 namespace corvane {
 
@@ -51,8 +52,8 @@ void designBiquad(Biquad& filter, float sampleRate) {
 
   const float w0 = static_cast<float>(kTwoPi * static_cast<double>(filter.frequency) /
                                       static_cast<double>(sampleRate));
-  const float sinW0 = std::sin(w0);
-  const float cosW0 = std::cos(w0);
+  const float sinW0 = sinSingle(w0);
+  const float cosW0 = cosSingle(w0);
 
   float b0, b1, b2, a0, a1, a2;
   if (filter.type == kHighPass || filter.type == kLowPass) {
@@ -70,7 +71,7 @@ void designBiquad(Biquad& filter, float sampleRate) {
     }
     b2 = b0;
   } else if (filter.type == kBandPass) {
-    const float alpha = sinW0 * std::sinh(kHalfLn2 * filter.q * w0 / sinW0);
+    const float alpha = sinW0 * sinhSingle(kHalfLn2 * filter.q * w0 / sinW0);
     b0 = alpha;
     b1 = 0.0f;
     b2 = -alpha;

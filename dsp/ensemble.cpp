@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dsp/numeric.h"
+#include "dsp/single_math.h"
 
 namespace corvane {
 
@@ -113,10 +114,10 @@ void runEnsemble(Ensemble& e, float* samples, int32_t count) {
     if (c > kLastTap) c = kLastTap;
     const float f = b - static_cast<float>(c);
     const float near = static_cast<float>(static_cast<double>(f) * kPi);
-    float w = (std::cos(near) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c], ringLength)];
+    float w = (cosSingle(near) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c], ringLength)];
     if (c + 1 <= kLastTap) {
       const float far = (static_cast<float>(c + 1) - b) * kPiF;
-      w = w + (std::cos(far) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c + 1], ringLength)];
+      w = w + (cosSingle(far) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c + 1], ringLength)];
     }
     samples[i] = w;
     phase = advancePhase(phase, e.phaseStep);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/numeric.h"
+#include "dsp/single_math.h"
 
 namespace corvane {
 
@@ -26,7 +27,7 @@ void computeNoteSteps(float sampleRate, const float noteFrequency[128], float no
 void fillLfoTable(float* table, int32_t n) {
   if (table == nullptr || n <= 0) return;
   const float step = static_cast<float>(kTwoPi / static_cast<double>(n));
-  for (int32_t i = 0; i < n; ++i) table[i] = std::sin(static_cast<float>(i) * step);
+  for (int32_t i = 0; i < n; ++i) table[i] = sinSingle(static_cast<float>(i) * step);
 }
 
 void fillCurveTable(float* table, int32_t m) {
@@ -34,7 +35,7 @@ void fillCurveTable(float* table, int32_t m) {
   const float step = static_cast<float>(kPi / static_cast<double>(m));
   for (int32_t j = 0; j < m; ++j) {
     const float angle = static_cast<float>(j) * step;
-    const float s = std::sin(static_cast<float>(static_cast<double>(angle) - kHalfPi));
+    const float s = sinSingle(static_cast<float>(static_cast<double>(angle) - kHalfPi));
     table[j] = (s + 1.0f) * 0.5f;
   }
 }

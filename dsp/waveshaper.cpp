@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dsp/single_math.h"
+
 namespace corvane {
 
 namespace {
@@ -25,7 +27,7 @@ bool buildWaveshaper(Waveshaper& shaper) {
   float* table = static_cast<float*>(std::malloc(sizeof(float) * kShapeLength));
   if (table == nullptr) return false;
   for (int32_t i = 0; i < kShapeLength; ++i) {
-    table[i] = std::atan(static_cast<float>(i) * kShapeStep) * kInverseAtan2_5;
+    table[i] = atanSingle(static_cast<float>(i) * kShapeStep) * kInverseAtan2_5;
   }
   shaper.shapeTable = table;
   shaper.shapeLength = kShapeLength;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dsp/numeric.h"
+#include "dsp/single_math.h"
 
 namespace corvane {
 
@@ -30,8 +31,8 @@ void pmSine(const WaveComponent& c, int32_t lc, float* s) {
   const float m = perSampleAngle(kTwoPi * static_cast<double>(c.shape[0]), lc);
   const float d = static_cast<float>(kTwoPi * static_cast<double>(c.shape[1]));
   const float w = perSampleAngle(kTwoPi, lc);
-  for (int32_t i = 0; i < lc; ++i) s[i] = std::sin(static_cast<float>(i) * m) * d;
-  for (int32_t i = 0; i < lc; ++i) s[i] = std::sin(static_cast<float>(i) * w + s[i]);
+  for (int32_t i = 0; i < lc; ++i) s[i] = sinSingle(static_cast<float>(i) * m) * d;
+  for (int32_t i = 0; i < lc; ++i) s[i] = sinSingle(static_cast<float>(i) * w + s[i]);
 }
 
 // One trapezoid stage: value(j, n) for j = 0 .. n-1, stopping at the end of the cycle.
@@ -59,13 +60,13 @@ bool trapezoid(const WaveComponent& c, int32_t lc, float* s, bool cosine) {
 
   int32_t pos = 0;
   if (cosine) {
-    stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return (1.0f - std::cos(angle(j, l))) * 0.5f; });
+    stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return (1.0f - cosSingle(angle(j, l))) * 0.5f; });
     stage(s, lc, pos, n[1], [](int32_t, int32_t) { return 1.0f; });
-    stage(s, lc, pos, n[2], [&](int32_t j, int32_t l) { return (std::cos(angle(j, l)) + 1.0f) * 0.5f; });
+    stage(s, lc, pos, n[2], [&](int32_t j, int32_t l) { return (cosSingle(angle(j, l)) + 1.0f) * 0.5f; });
     stage(s, lc, pos, n[3], [](int32_t, int32_t) { return 0.0f; });
-    stage(s, lc, pos, n[4], [&](int32_t j, int32_t l) { return (std::cos(angle(j, l)) - 1.0f) * 0.5f; });
+    stage(s, lc, pos, n[4], [&](int32_t j, int32_t l) { return (cosSingle(angle(j, l)) - 1.0f) * 0.5f; });
     stage(s, lc, pos, n[5], [](int32_t, int32_t) { return -1.0f; });
-    stage(s, lc, pos, lc - pos, [&](int32_t j, int32_t l) { return (-1.0f - std::cos(angle(j, l))) * 0.5f; });
+    stage(s, lc, pos, lc - pos, [&](int32_t j, int32_t l) { return (-1.0f - cosSingle(angle(j, l))) * 0.5f; });
   } else {
     stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return fj(j) * inv(l); });
     stage(s, lc, pos, n[1], [](int32_t, int32_t) { return 1.0f; });
@@ -89,7 +90,7 @@ bool partialStack(const WaveComponent& c, int32_t lc, float* s) {
   float ratio = c.shape[0];
   for (int32_t p = 0; p < count; ++p) {
     const float step = perSampleAngle(kTwoPi * static_cast<double>(ratio), lc);
-    for (int32_t i = 0; i < lc; ++i) s[i] += amplitude * std::sin(static_cast<float>(i) * step);
+    for (int32_t i = 0; i < lc; ++i) s[i] += amplitude * sinSingle(static_cast<float>(i) * step);
     ratio += c.shape[1];
   }
   return true;
@@ -100,7 +101,7 @@ void steppedSine(const WaveComponent& c, int32_t lc, float* s) {
   const float hold = c.shape[1];
   int32_t i = 0;
   while (i < lc) {
-    const float v = std::sin(static_cast<float>(i) * step);
+    const float v = sinSingle(static_cast<float>(i) * step);
     s[i] = v;
     if (hold > 0.0f) {
       int32_t copies = 0;
@@ -173,7 +174,7 @@ void taperTable(int32_t n, float* table, int8_t windowAmount) {
   if (ramp > n) ramp = n;
   const float step = static_cast<float>(kPi / static_cast<double>(ramp));
   for (int32_t i = 0; i < ramp; ++i) {
-    const float g = (1.0f - std::cos(static_cast<float>(i) * step)) * 0.5f;
+    const float g = (1.0f - cosSingle(static_cast<float>(i) * step)) * 0.5f;
     table[i] *= g;
     table[n - 1 - i] *= g;
   }

@@ -5,6 +5,7 @@
 #include "dsp/ensemble.h"
 #include "dsp/level_delay.h"
 #include "dsp/parameters.h"
+#include "dsp/single_math.h"
 #include "dsp/waveshaper.h"
 #include "engine/engine.h"
 #include "engine/storage.h"
@@ -39,7 +40,7 @@ constexpr float kEnsembleDepth = 0.5f;
 
 void computeNoteFrequencies() {
   for (int n = 0; n < 128; ++n) {
-    noteFrequency[n] = 440.0f * std::pow(2.0f, static_cast<float>(n - 69) * kSemitone);
+    noteFrequency[n] = 440.0f * powSingle(2.0f, static_cast<float>(n - 69) * kSemitone);
   }
 }
 

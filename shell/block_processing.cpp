@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "dsp/single_math.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
@@ -194,7 +195,7 @@ void quvVst::handleEvent(const QueuedEvent& event) {
         case kDataEntry:
           // Only the pitch-bend sensitivity parameter (0/0) is understood.
           if (channel.rpnLsb == 0 && channel.rpnMsb == 0)
-            channel.bendRange = std::pow(2.0f, static_cast<float>(d2) * kInv12);
+            channel.bendRange = powSingle(2.0f, static_cast<float>(d2) * kInv12);
           break;
         case kVolume:
           channel.volume = static_cast<float>(d2) * kInv127;

@@ -1,4 +1,5 @@
 #include "dsp/biquad.h"
+#include "dsp/single_math.h"
 
 #include <gtest/gtest.h>
 
@@ -106,17 +107,17 @@ TEST(BiquadDesign, ResponsesHaveTheRightShape) {
 }
 
 // The low-pass feedback term takes its cosine in double precision, the other
-// terms in single. With glibc about one w0 in 400 gives a different a1 from a
-// single-precision cosine, so the fine sweep tells the two apart there.
+// terms the single-precision cosine (the correctly rounded one, the same on
+// every platform); a fine sweep pins every coefficient of both forms.
 TEST(BiquadDesign, LowPassFeedbackUsesDoubleCosine) {
   for (float hz = 100.0f; hz < 20000.0f; hz *= 1.001f) {
     const Biquad f = designed(kLowPass, hz, 0.9f, 44100.0f);
     const float w0 = static_cast<float>(6.283185307179586 * hz / 44100.0);
-    const float alpha = std::sin(w0) / (2.0f * 0.9f);
+    const float alpha = sinSingle(w0) / (2.0f * 0.9f);
     const float inverseA0 = 1.0f / (1.0f + alpha);
     const float a1 = static_cast<float>(-2.0 * std::cos(static_cast<double>(w0))) * inverseA0;
     EXPECT_EQ(f.a1, a1) << hz;
-    EXPECT_EQ(f.b0, (1.0f - std::cos(w0)) / 2.0f * inverseA0) << hz;
+    EXPECT_EQ(f.b0, (1.0f - cosSingle(w0)) / 2.0f * inverseA0) << hz;
   }
 }
 
