@@ -85,10 +85,14 @@ else()
   set_tests_properties(render_cross_check_linux_windows PROPERTIES
     SKIP_RETURN_CODE 77 LABELS "render;cross-check" TIMEOUT 900)
 
-  # Ardour's plug-in scanner accepts Corvane.so as an instrument.
-  add_test(NAME ardour_scanner_accepts_corvane
-    COMMAND ${tools_test_dir}/ardour_scan.sh $<TARGET_FILE:Corvane>
-            ${CMAKE_BINARY_DIR}/tests/tools/ardour-cache)
-  set_tests_properties(ardour_scanner_accepts_corvane PROPERTIES
-    SKIP_RETURN_CODE 77 LABELS render TIMEOUT 120)
+  # Ardour's plug-in scanner accepts Corvane.so as an instrument. Not in the
+  # sanitizer builds: a host that is not itself instrumented cannot load a
+  # plug-in built with a sanitizer runtime (the plain build's run checks it).
+  if(NOT CORVANE_SANITIZE)
+    add_test(NAME ardour_scanner_accepts_corvane
+      COMMAND ${tools_test_dir}/ardour_scan.sh $<TARGET_FILE:Corvane>
+              ${CMAKE_BINARY_DIR}/tests/tools/ardour-cache)
+    set_tests_properties(ardour_scanner_accepts_corvane PROPERTIES
+      SKIP_RETURN_CODE 77 LABELS render TIMEOUT 120)
+  endif()
 endif()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -48,8 +49,10 @@ inline std::string example(const std::string& name) {
   return std::string(CORVANE_SOURCE_DIR) + "/examples/" + name;
 }
 
+// Per process: ctest runs the cases in parallel, and other build trees' runs
+// may share the temporary folder.
 inline std::string scratch(const std::string& name) {
-  return ::testing::TempDir() + "corvane_render_e2e_" + name;
+  return ::testing::TempDir() + "corvane_render_e2e_" + std::to_string(::getpid()) + "_" + name;
 }
 
 inline render::WavData readWav(const std::string& path) {

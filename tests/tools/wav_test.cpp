@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,8 @@ std::string tag(const std::vector<uint8_t>& b, size_t at) {
 }
 
 std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "corvane_wav_" + name;
+  // Per process: ctest runs the cases in parallel.
+  return ::testing::TempDir() + "corvane_wav_" + std::to_string(::getpid()) + "_" + name;
 }
 
 // Writes two channels through the streaming writer, in two appends.
