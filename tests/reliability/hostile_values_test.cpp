@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -182,6 +183,55 @@ TEST_P(GarbageProgram, ChunkIsPlayedThenGoodStateRecoversTheSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fills, GarbageProgram, ::testing::Values(0xFF, 0x7F, 0x80));
+
+// Filter frequencies a chunk or the sound-design file may carry: above the
+// Nyquist frequency (a typo such as 30000 for a high-pass), absurd, or not a
+// number. Whatever they do to the program that holds them, selecting another
+// program must give a working instrument again: a filter that went unstable
+// must not keep a non-finite state for the rest of the session.
+struct FilterField {
+  const char* name;
+  size_t offset;
+  float value;
+};
+
+void PrintTo(const FilterField& field, std::ostream* out) { *out << field.name << " = " << field.value; }
+
+class DamagedFilterSetting : public ::testing::TestWithParam<FilterField> {};
+
+TEST_P(DamagedFilterSetting, LeavesNoLastingDamage) {
+  const FilterField& field = GetParam();
+  FuzzHost host;
+  start(host);
+  host.dispatch(vst::effSetProgram, 0, 2);
+  void* data = nullptr;
+  ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
+  std::vector<unsigned char> record(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + kRecordSize);
+  std::memcpy(record.data() + field.offset, &field.value, sizeof field.value);
+  ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, kRecordSize, record.data()), kRecordSize);
+  host.dispatch(vst::effSetProgram, 0, 5);
+  host.dispatch(vst::effSetProgram, 0, 2);  // program 2 with the damaged setting applied
+  host.sendMidi(0x90, 60, 100);
+  for (int b = 0; b < 20; ++b) host.render(1024);
+  host.sendMidi(0x80, 60, 0);
+  for (int b = 0; b < 20; ++b) host.render(1024);
+
+  const float peak = notePeak(host, 64);  // selects program 1, then 0
+  EXPECT_TRUE(std::isfinite(peak)) << field.name << " = " << field.value << " lingers after a program change";
+  EXPECT_GT(peak, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DamagedFilterSetting,
+    ::testing::Values(FilterField{"hpfAboveNyquist", offsetof(ProgramRecord, hpfFreq), 30000.0f},
+                      FilterField{"hpfHuge", offsetof(ProgramRecord, hpfFreq), 1e9f},
+                      FilterField{"hpfLargestFloat", offsetof(ProgramRecord, hpfFreq), 3.4e38f},
+                      FilterField{"hpfNaN", offsetof(ProgramRecord, hpfFreq), kNaN},
+                      FilterField{"lpfHuge", offsetof(ProgramRecord, lpfFreq), 1e9f},
+                      FilterField{"bandAboveNyquist", offsetof(ProgramRecord, bandFreq), 30000.0f},
+                      FilterField{"bandLargestFloat", offsetof(ProgramRecord, bandFreq), 3.4e38f},
+                      FilterField{"bandNegative", offsetof(ProgramRecord, bandFreq), -1000.0f}),
+    [](const ::testing::TestParamInfo<FilterField>& info) { return info.param.name; });
 
 TEST(HostileValues, NonsenseSoundDesignFileThenAProgramChangeRecoversTheSound) {
   const std::filesystem::path dir =
