@@ -5,6 +5,8 @@
 // suspend and resume, notes and blocks of any length, and effClose whenever the
 // input ends. Output of a garbage record need not be finite; the run must not
 // crash, hang or touch memory it does not own.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -166,5 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.render(256);
   host.sendMidi(0x80, 60, 0, 100);
   host.render(256);
+  if (!corvane_fuzz::recoversWithGoodState(host)) {
+    std::fprintf(stderr, "damage outlives the factory bank, a good rate and a program change\n");
+    std::abort();
+  }
   return 0;  // the destructor closes without suspending, as some hosts do
 }

@@ -76,6 +76,49 @@ bool FuzzHost::lastRenderFinite(int32_t frames) const {
   return true;
 }
 
+bool recoversWithGoodState(FuzzHost& host) {
+  static const std::vector<unsigned char> factoryBank = [] {
+    FuzzHost fresh;
+    void* data = nullptr;
+    const intptr_t size = fresh.dispatch(vst::effGetChunk, 0, 0, &data);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
+  }();
+  constexpr int kSettleBlocks = 8;  // the factory releases end within 100 ms
+
+  host.dispatch(vst::effMainsChanged, 0, 0);
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  std::vector<unsigned char> bank = factoryBank;
+  host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data());
+  host.dispatch(vst::effMainsChanged, 0, 1);
+  std::vector<vst::VstMidiEvent> offs(128 + 16);
+  std::vector<vst::VstEvent*> pointers;
+  for (size_t i = 0; i < offs.size(); ++i) {
+    vst::VstMidiEvent& e = offs[i];
+    e.type = vst::kVstMidiType;
+    e.byteSize = sizeof e;
+    const bool isNote = i < 128;
+    e.midiData[0] = static_cast<char>(isNote ? 0x80 : 0xB0 | static_cast<int>(i - 128));
+    e.midiData[1] = static_cast<char>(isNote ? i : 123);
+    pointers.push_back(reinterpret_cast<vst::VstEvent*>(&e));
+  }
+  host.sendEvents(pointers, static_cast<int32_t>(pointers.size()));
+  for (int b = 0; b < kSettleBlocks; ++b) host.render(1024);
+
+  const auto& plugin = *static_cast<const corvane::quvVst*>(host.object());
+  for (const corvane::Voice& voice : plugin.core.engine->voices) {
+    if (voice.state != corvane::kVoiceIdle) return true;
+  }
+  host.dispatch(vst::effSetProgram, 0, 1);
+  host.dispatch(vst::effSetProgram, 0, 0);
+  host.sendMidi(0x90, 60, 100);
+  for (int b = 0; b < 2; ++b) {
+    host.render(1024);
+    if (!host.lastRenderFinite(1024)) return false;
+  }
+  return true;
+}
+
 float pickSampleRate(uint8_t choice) {
   static constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f, 88200.0f, 22050.0f,
                                      192000.0f, 8000.0f, 11025.0f};

@@ -42,6 +42,14 @@ struct FuzzHost {
   bool lastRenderFinite(int32_t frames) const;
 };
 
+// After whatever an input did, a host that restores the factory bank, sets a
+// usable rate, releases every note and selects a program must get finite sound
+// again once every voice has ended: nothing of a damaged record may linger in
+// filters or delay lines. False when it does not. A damaged record may keep
+// its own notes sounding for weeks (its release times are taken as they
+// come); while such a voice sounds the check cannot tell, and passes.
+bool recoversWithGoodState(FuzzHost& host);
+
 // Sample rates the targets choose from: the usual ones and a few odd ones.
 float pickSampleRate(uint8_t choice);
 // Rates no sane host sends, which must still not break the plug-in.
