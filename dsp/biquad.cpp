@@ -26,8 +26,14 @@ void clampFrequency(Biquad& filter, float sampleRate) {
   // infinite and every coefficient NaN; it gets the highest setting any type
   // accepts, the low-pass ceiling.
   if (std::isinf(filter.frequency)) filter.frequency = kLowPassCeiling * sampleRate;
-  if (filter.type == kHighPass) {
-    if (filter.frequency < kHighPassFloor) filter.frequency = kHighPassFloor;
+  if (filter.type == kHighPass || filter.type == kBandPass) {
+    if (filter.type == kHighPass && filter.frequency < kHighPassFloor) {
+      filter.frequency = kHighPassFloor;
+    }
+    // At or above half the rate the formulas describe no filter: w0 passes pi,
+    // alpha turns negative and the poles leave the unit circle, so the state
+    // would grow until it is not a number. Only a damaged record gets here.
+    if (filter.frequency >= 0.5f * sampleRate) filter.frequency = kLowPassCeiling * sampleRate;
   } else if (filter.type == kLowPass) {
     if (filter.frequency < kLowPassFloor) filter.frequency = kLowPassFloor;
     if (filter.frequency > kLowPassCeiling * sampleRate) {
@@ -47,6 +53,12 @@ void initBiquad(Biquad& filter, int8_t type, float frequency, float q) {
 
 void designBiquad(Biquad& filter, float sampleRate) {
   if (sampleRate == 0.0f) return;
+  // A running state is kept across designs, but one that is no longer finite
+  // can never decay again; the new design is where it starts clean.
+  if (!isFinite(filter.x1) || !isFinite(filter.x2) || !isFinite(filter.y1) ||
+      !isFinite(filter.y2)) {
+    filter.x1 = filter.x2 = filter.y1 = filter.y2 = 0.0f;
+  }
   if (filter.q == 0.0f) filter.q = kDefaultQ;
   clampFrequency(filter, sampleRate);
 

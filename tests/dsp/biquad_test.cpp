@@ -42,7 +42,9 @@ TEST(BiquadDesign, FrequencyClampsAreStored) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const ClampCase cases[] = {
       {kHighPass, 5.0f, 44100.0f, 10.0f},
-      {kHighPass, 30000.0f, 44100.0f, 30000.0f},  // no upper limit for the high-pass
+      {kHighPass, 20000.0f, 44100.0f, 20000.0f},  // no 0.49 ceiling below half the rate
+      {kHighPass, 30000.0f, 44100.0f, 0.49f * 44100.0f},  // past half the rate: unstable
+      {kBandPass, 22050.0f, 44100.0f, 0.49f * 44100.0f},
       {kLowPass, 20000.0f, 32000.0f, 15680.0f},
       {kLowPass, 20000.0f, 44100.0f, 20000.0f},
       {kLowPass, 40.0f, 44100.0f, 100.0f},
@@ -57,6 +59,29 @@ TEST(BiquadDesign, FrequencyClampsAreStored) {
     EXPECT_EQ(f.frequency, c.expected) << int(c.type) << " " << c.frequency << " " << c.rate;
     EXPECT_TRUE(coefficientsFinite(f));
   }
+}
+
+// Past half the rate the poles would leave the unit circle and the state
+// would grow into NaN; a state that went non-finite anyway is cleared by the
+// next design (a finite one is kept).
+TEST(BiquadDesign, DesignsStayStableAndClearOnlyANonFiniteState) {
+  for (int8_t type : {kHighPass, kBandPass}) {
+    Biquad f = designed(type, 1e9f, 0.9f, 44100.0f);
+    std::vector<float> x(44100, 0.0f);
+    x[0] = 1.0f;
+    runBiquad(f, x.data(), static_cast<int32_t>(x.size()));
+    EXPECT_TRUE(std::isfinite(x.back())) << int(type);
+    EXPECT_LT(std::fabs(x.back()), 1e-3f) << int(type);
+  }
+  Biquad f = designed(kHighPass, 100.0f, 0.9f, 44100.0f);
+  f.y1 = std::numeric_limits<float>::quiet_NaN();
+  f.x1 = 0.25f;
+  designBiquad(f, 44100.0f);
+  EXPECT_EQ(f.y1, 0.0f);
+  EXPECT_EQ(f.x1, 0.0f);
+  f.x1 = 0.25f;
+  designBiquad(f, 44100.0f);
+  EXPECT_EQ(f.x1, 0.25f);
 }
 
 TEST(BiquadDesign, InfiniteFrequencyTakesTheLowPassCeiling) {
