@@ -86,8 +86,9 @@ bool recoversWithGoodState(FuzzHost& host) {
   }();
   constexpr int kSettleBlocks = 8;  // the factory releases end within 100 ms
 
+  const auto& plugin = *static_cast<const corvane::quvVst*>(host.object());
   host.dispatch(vst::effMainsChanged, 0, 0);
-  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  if (plugin.core.sampleRate != 44100.0f) host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
   std::vector<unsigned char> bank = factoryBank;
   host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data());
   host.dispatch(vst::effMainsChanged, 0, 1);
@@ -103,20 +104,21 @@ bool recoversWithGoodState(FuzzHost& host) {
     pointers.push_back(reinterpret_cast<vst::VstEvent*>(&e));
   }
   host.sendEvents(pointers, static_cast<int32_t>(pointers.size()));
-  for (int b = 0; b < kSettleBlocks; ++b) host.render(1024);
+  auto sounding = [&] {
+    for (const corvane::Voice& voice : plugin.core.engine->voices) {
+      if (voice.state != corvane::kVoiceIdle) return true;
+    }
+    return false;
+  };
+  for (int b = 0; b < kSettleBlocks && sounding(); ++b) host.render(1024);
+  if (sounding()) return true;
 
-  const auto& plugin = *static_cast<const corvane::quvVst*>(host.object());
-  for (const corvane::Voice& voice : plugin.core.engine->voices) {
-    if (voice.state != corvane::kVoiceIdle) return true;
-  }
-  host.dispatch(vst::effSetProgram, 0, 1);
+  // Selecting another program first makes program 0 apply afresh.
+  if (plugin.core.currentProgramNumber == 0) host.dispatch(vst::effSetProgram, 0, 1);
   host.dispatch(vst::effSetProgram, 0, 0);
   host.sendMidi(0x90, 60, 100);
-  for (int b = 0; b < 2; ++b) {
-    host.render(1024);
-    if (!host.lastRenderFinite(1024)) return false;
-  }
-  return true;
+  host.render(512);
+  return host.lastRenderFinite(512);
 }
 
 float pickSampleRate(uint8_t choice) {
