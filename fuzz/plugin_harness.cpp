@@ -40,8 +40,10 @@ void FuzzHost::render(int32_t frames) {
   const int32_t n = std::min(frames, kMaxFrames);
   // Skipped stretches are left unwritten by design; clearing keeps the last
   // block's samples out of the finiteness checks.
-  std::fill(left.begin(), left.end(), 0.0f);
-  std::fill(right.begin(), right.end(), 0.0f);
+  if (n > 0) {
+    std::fill(left.begin(), left.begin() + n, 0.0f);
+    std::fill(right.begin(), right.begin() + n, 0.0f);
+  }
   effect->processReplacing(effect, inputs, outputs, n);
 }
 
@@ -57,7 +59,7 @@ intptr_t FuzzHost::sendEvents(const std::vector<vst::VstEvent*>& events, int32_t
   return dispatch(vst::effProcessEvents, 0, 0, list);
 }
 
-intptr_t FuzzHost::sendMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t deltaFrames) {
+vst::VstMidiEvent midiEvent(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2) {
   vst::VstMidiEvent event{};
   event.type = vst::kVstMidiType;
   event.byteSize = sizeof(vst::VstMidiEvent);
@@ -65,7 +67,26 @@ intptr_t FuzzHost::sendMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_
   event.midiData[0] = static_cast<char>(status);
   event.midiData[1] = static_cast<char>(data1);
   event.midiData[2] = static_cast<char>(data2);
+  return event;
+}
+
+intptr_t FuzzHost::sendMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t deltaFrames) {
+  vst::VstMidiEvent event = midiEvent(deltaFrames, status, data1, data2);
   return sendEvents({reinterpret_cast<vst::VstEvent*>(&event)}, 1);
+}
+
+intptr_t FuzzHost::sendMidiEvents(std::vector<vst::VstMidiEvent>& events) {
+  if (events.empty()) return 1;
+  std::vector<vst::VstEvent*> pointers;
+  pointers.reserve(events.size());
+  for (vst::VstMidiEvent& event : events) pointers.push_back(reinterpret_cast<vst::VstEvent*>(&event));
+  return sendEvents(pointers, static_cast<int32_t>(pointers.size()));
+}
+
+void FuzzHost::changeRate(float rate) {
+  dispatch(vst::effMainsChanged, 0, 0);
+  dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+  dispatch(vst::effMainsChanged, 0, 1);
 }
 
 bool FuzzHost::lastRenderFinite(int32_t frames) const {
@@ -92,18 +113,10 @@ bool recoversWithGoodState(FuzzHost& host) {
   std::vector<unsigned char> bank = factoryBank;
   host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data());
   host.dispatch(vst::effMainsChanged, 0, 1);
-  std::vector<vst::VstMidiEvent> offs(128 + 16);
-  std::vector<vst::VstEvent*> pointers;
-  for (size_t i = 0; i < offs.size(); ++i) {
-    vst::VstMidiEvent& e = offs[i];
-    e.type = vst::kVstMidiType;
-    e.byteSize = sizeof e;
-    const bool isNote = i < 128;
-    e.midiData[0] = static_cast<char>(isNote ? 0x80 : 0xB0 | static_cast<int>(i - 128));
-    e.midiData[1] = static_cast<char>(isNote ? i : 123);
-    pointers.push_back(reinterpret_cast<vst::VstEvent*>(&e));
-  }
-  host.sendEvents(pointers, static_cast<int32_t>(pointers.size()));
+  std::vector<vst::VstMidiEvent> offs;
+  for (int note = 0; note < 128; ++note) offs.push_back(midiEvent(0, 0x80, static_cast<uint8_t>(note), 0));
+  for (int channel = 0; channel < 16; ++channel) offs.push_back(midiEvent(0, static_cast<uint8_t>(0xB0 | channel), 123, 0));
+  host.sendMidiEvents(offs);
   auto sounding = [&] {
     for (const corvane::Voice& voice : plugin.core.engine->voices) {
       if (voice.state != corvane::kVoiceIdle) return true;

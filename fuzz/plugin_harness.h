@@ -36,11 +36,18 @@ struct FuzzHost {
   intptr_t sendEvents(const std::vector<vst::VstEvent*>& events, int32_t numEvents);
   // One three-byte MIDI event at the given position.
   intptr_t sendMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t deltaFrames = 0);
+  // A block's MIDI events in one effProcessEvents call (nothing when empty).
+  intptr_t sendMidiEvents(std::vector<vst::VstMidiEvent>& events);
+  // Suspends, sets the rate and resumes, as hosts change the rate.
+  void changeRate(float rate);
   // The plug-in object behind the record (quvVst*).
   void* object() const { return effect ? effect->object : nullptr; }
   // True when every sample of the last render is finite.
   bool lastRenderFinite(int32_t frames) const;
 };
+
+// A three-byte MIDI event as hosts lay it out.
+vst::VstMidiEvent midiEvent(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2);
 
 // After whatever an input did, a host that restores the factory bank, sets a
 // usable rate, releases every note and selects a program must get finite sound

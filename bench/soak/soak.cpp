@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/quv_vst.h"
+#include "plugin_harness.h"
 
 namespace {
 
@@ -51,10 +51,6 @@ constexpr long kMaxGrowthKiB = 256;
 constexpr double kMaxTailCostRatio = 2.0;
 constexpr double kEventsPerSecond = 60.0;
 
-intptr_t versionHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
 long peakResidentKiB() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -64,46 +60,8 @@ long peakResidentKiB() {
   return -1;
 }
 
-struct Plugin {
-  vst::AEffect* effect;
-  std::vector<float> left = std::vector<float>(kMaxBlock), right = std::vector<float>(kMaxBlock);
-  float* outputs[2];
-
-  Plugin() : effect((new corvane::quvVst(versionHost))->getAeffect()), outputs{left.data(), right.data()} {}
-  ~Plugin() { dispatch(vst::effClose); }
-  Plugin(const Plugin&) = delete;
-  Plugin& operator=(const Plugin&) = delete;
-
-  intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-  }
-  void setRate(float rate) {
-    dispatch(vst::effMainsChanged, 0, 0);
-    dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
-    dispatch(vst::effMainsChanged, 0, 1);
-  }
-  void send(std::vector<vst::VstMidiEvent>& events) {
-    if (events.empty()) return;
-    std::vector<unsigned char> storage(offsetof(vst::VstEvents, events) + (events.size() + 2) * sizeof(void*));
-    auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
-    list->numEvents = static_cast<int32_t>(events.size());
-    auto** slots = reinterpret_cast<vst::VstEvent**>(storage.data() + offsetof(vst::VstEvents, events));
-    for (size_t i = 0; i < events.size(); ++i) slots[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
-    dispatch(vst::effProcessEvents, 0, 0, list);
-  }
-  void render(int32_t frames) { effect->processReplacing(effect, nullptr, outputs, frames); }
-};
-
-vst::VstMidiEvent midi(int32_t at, int status, int data1, int data2) {
-  vst::VstMidiEvent event{};
-  event.type = vst::kVstMidiType;
-  event.byteSize = sizeof event;
-  event.deltaFrames = at;
-  event.midiData[0] = static_cast<char>(status);
-  event.midiData[1] = static_cast<char>(data1);
-  event.midiData[2] = static_cast<char>(data2);
-  return event;
-}
+using Plugin = corvane_fuzz::FuzzHost;
+using corvane_fuzz::midiEvent;
 
 struct Figures {
   double framesRendered = 0;
@@ -130,11 +88,11 @@ class Player {
       const int roll = static_cast<int>(rng_() % 100);
       if (roll < 45) {
         const int note = 28 + static_cast<int>(rng_() % 72);
-        out.push_back(midi(at, 0x90 | channel, note, 1 + static_cast<int>(rng_() % 127)));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0x90 | channel), note, 1 + static_cast<int>(rng_() % 127)));
         held_.push_back(note);
       } else if (roll < 80 && !held_.empty()) {
         const size_t k = rng_() % held_.size();
-        out.push_back(midi(at, 0x80 | channel, held_[k], 64));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0x80 | channel), held_[k], 64));
         held_.erase(held_.begin() + static_cast<long>(k));
       } else if (roll < 90) {
         static constexpr int kControllers[] = {7, 10, 11, 20, 21, 1, 64};
@@ -143,11 +101,11 @@ class Player {
         // a fault and not a fader pulled down by chance.
         const bool level = controller == 7 || controller == 11;
         const int value = static_cast<int>(level ? 32 + rng_() % 96 : rng_() % 128);
-        out.push_back(midi(at, 0xB0 | channel, controller, value));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0xB0 | channel), controller, value));
       } else if (roll < 99) {
-        out.push_back(midi(at, 0xE0 | channel, static_cast<int>(rng_() % 128), static_cast<int>(rng_() % 128)));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0xE0 | channel), static_cast<int>(rng_() % 128), static_cast<int>(rng_() % 128)));
       } else {
-        out.push_back(midi(at, 0xB0 | channel, 123, 0));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0xB0 | channel), 123, 0));
         held_.clear();
       }
     }
@@ -160,8 +118,8 @@ class Player {
   }
   void releaseAll(std::vector<vst::VstMidiEvent>& out) {
     out.clear();
-    for (int channel = 0; channel < 16; ++channel) out.push_back(midi(0, 0xB0 | channel, 123, 0));
-    for (int note : held_) out.push_back(midi(0, 0x80, note, 0));
+    for (int channel = 0; channel < 16; ++channel) out.push_back(midiEvent(0, static_cast<uint8_t>(0xB0 | channel), 123, 0));
+    for (int note : held_) out.push_back(midiEvent(0, 0x80, static_cast<uint8_t>(note), 0));
     held_.clear();
   }
 
@@ -177,7 +135,7 @@ float playProgram(Plugin& plugin, Player& player, float rate, double frames, Fig
   for (double done = 0; done < frames;) {
     const int32_t n = static_cast<int32_t>(std::min<double>(player.blockSize(), frames - done + 1));
     player.eventsFor(n, rate, events);
-    plugin.send(events);
+    plugin.sendMidiEvents(events);
     plugin.render(n);
     for (int32_t i = 0; i < n; ++i) {
       const float l = plugin.left[i], r = plugin.right[i];
@@ -255,8 +213,8 @@ bool pass(Plugin& plugin, Plugin& reference, Player& player, double secondsPerPr
           bool judged) {
   bool allSounded = true;
   for (float rate : kRates) {
-    plugin.setRate(rate);
-    reference.setRate(rate);
+    plugin.changeRate(rate);
+    reference.changeRate(rate);
     for (int program = 0; program < kPrograms; ++program) {
       plugin.dispatch(vst::effSetProgram, 0, program);
       const float loudest = playProgram(plugin, player, rate, secondsPerProgram * rate, figures);
@@ -275,7 +233,7 @@ bool pass(Plugin& plugin, Plugin& reference, Player& player, double secondsPerPr
       plugin.dispatch(vst::effSetProgram, 0, 0);
       playProgram(plugin, player, rate, 2.0 * rate, figures);
       player.releaseAll(events);
-      plugin.send(events);
+      plugin.sendMidiEvents(events);
       const double ratio = tailCostRatio(plugin, reference, rate);
       std::printf("  %.0f Hz: silent tail costs %.2f x pure silence per sample\n", rate, ratio);
       figures.worstTailRatio = std::max(figures.worstTailRatio, ratio);

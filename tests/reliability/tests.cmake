@@ -12,8 +12,8 @@ if(NOT WIN32)
   # The threads test is its own program so that only it carries the label.
   file(GLOB concurrency_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/reliability/concurrency/*.cpp)
-  add_executable(corvane_concurrency_tests ${concurrency_sources})
-  target_include_directories(corvane_concurrency_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  add_executable(corvane_concurrency_tests ${concurrency_sources} ${PROJECT_SOURCE_DIR}/fuzz/plugin_harness.cpp)
+  target_include_directories(corvane_concurrency_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(corvane_concurrency_tests PRIVATE
     corvane_shell GTest::gtest GTest::gtest_main corvane_options)
   gtest_discover_tests(corvane_concurrency_tests DISCOVERY_TIMEOUT 60
@@ -43,8 +43,8 @@ if(NOT WIN32)
   # The soak program; ctest runs a short version, `--minutes 10` the full one.
   file(GLOB soak_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/soak/*.cpp)
   if(soak_sources)
-    add_executable(corvane_soak ${soak_sources})
-    target_include_directories(corvane_soak PRIVATE ${PROJECT_SOURCE_DIR})
+    add_executable(corvane_soak ${soak_sources} ${PROJECT_SOURCE_DIR}/fuzz/plugin_harness.cpp)
+    target_include_directories(corvane_soak PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/fuzz)
     target_link_libraries(corvane_soak PRIVATE corvane_shell corvane_options)
     add_test(NAME soak_short COMMAND corvane_soak --seconds 30)
     set_tests_properties(soak_short PROPERTIES TIMEOUT 900)

@@ -16,14 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "plugin_harness.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
 namespace {
-
-intptr_t versionHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
 
 constexpr int kAudioBlocks = 3000;
 constexpr int kEditsPerThread = 1500;
@@ -64,58 +61,37 @@ class SoundDesignFolder {
   std::string modulePath_;
 };
 
-struct MidiBlock {
-  std::vector<vst::VstMidiEvent> events;
-  std::vector<unsigned char> list;
-
-  vst::VstEvents* build() {
-    list.assign(offsetof(vst::VstEvents, events) + (events.size() + 2) * sizeof(void*), 0);
-    auto* header = reinterpret_cast<vst::VstEvents*>(list.data());
-    header->numEvents = static_cast<int32_t>(events.size());
-    auto** slots = reinterpret_cast<vst::VstEvent**>(list.data() + offsetof(vst::VstEvents, events));
-    for (size_t i = 0; i < events.size(); ++i) slots[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
-    return header;
-  }
-};
-
-vst::VstMidiEvent midiEvent(int32_t at, uint8_t status, uint8_t data1, uint8_t data2) {
-  vst::VstMidiEvent event{};
-  event.type = vst::kVstMidiType;
-  event.byteSize = sizeof event;
-  event.deltaFrames = at;
-  event.midiData[0] = static_cast<char>(status);
-  event.midiData[1] = static_cast<char>(data1);
-  event.midiData[2] = static_cast<char>(data2);
-  return event;
-}
+using corvane_fuzz::FuzzHost;
+using corvane_fuzz::midiEvent;
 
 // Notes on and off, the controllers that write the current program (20, 21),
 // volume, pan, expression, bend and now and then all notes off.
-void fillBlock(MidiBlock& block, std::mt19937& rng, int32_t frames) {
-  block.events.clear();
+void fillBlock(std::vector<vst::VstMidiEvent>& block, std::mt19937& rng, int32_t frames) {
+  block.clear();
   const int count = static_cast<int>(rng() % 6);
   for (int i = 0; i < count; ++i) {
     const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(frames));
     const auto note = static_cast<uint8_t>(36 + rng() % 60);
     const auto value = static_cast<uint8_t>(rng() % 128);
     switch (rng() % 9) {
-      case 0: case 1: case 2: block.events.push_back(midiEvent(at, 0x90, note, 1 + value % 127)); break;
-      case 3: case 4: block.events.push_back(midiEvent(at, 0x80, note, 0)); break;
-      case 5: block.events.push_back(midiEvent(at, 0xB0, rng() % 2 ? 20 : 21, value)); break;
+      case 0: case 1: case 2: block.push_back(midiEvent(at, 0x90, note, 1 + value % 127)); break;
+      case 3: case 4: block.push_back(midiEvent(at, 0x80, note, 0)); break;
+      case 5: block.push_back(midiEvent(at, 0xB0, rng() % 2 ? 20 : 21, value)); break;
       case 6: {
         static constexpr uint8_t kControllers[] = {7, 10, 11};
-        block.events.push_back(midiEvent(at, 0xB0, kControllers[rng() % 3], value));
+        block.push_back(midiEvent(at, 0xB0, kControllers[rng() % 3], value));
         break;
       }
-      case 7: block.events.push_back(midiEvent(at, 0xE0, value, static_cast<uint8_t>(rng() % 128))); break;
-      default: block.events.push_back(midiEvent(at, 0xB0, 123, 0)); break;
+      case 7: block.push_back(midiEvent(at, 0xE0, value, static_cast<uint8_t>(rng() % 128))); break;
+      default: block.push_back(midiEvent(at, 0xB0, 123, 0)); break;
     }
   }
 }
 
 TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
-  auto* plugin = new quvVst(versionHost);
-  vst::AEffect* effect = plugin->getAeffect();
+  auto* host = new FuzzHost;  // closed at the end, without a suspend
+  auto* plugin = static_cast<quvVst*>(host->object());
+  vst::AEffect* effect = host->effect;
   SoundDesignFolder folder;
   plugin->core.modulePath = folder.modulePath();
   effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -134,20 +110,13 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
 
   std::thread audio([&] {
     std::mt19937 rng(1);
-    std::vector<float> left(kMaxBlockFrames), right(kMaxBlockFrames);
-    float* outputs[2] = {left.data(), right.data()};
-    MidiBlock block;
+    std::vector<vst::VstMidiEvent> block;
     for (int b = 0; b < kAudioBlocks; ++b) {
       const auto frames = static_cast<int32_t>(1 + rng() % kMaxBlockFrames);
       fillBlock(block, rng, frames);
-      effect->dispatcher(effect, vst::effProcessEvents, 0, 0, block.build(), 0.0f);
-      effect->processReplacing(effect, nullptr, outputs, frames);
-      for (int32_t i = 0; i < frames; ++i) {
-        if (!std::isfinite(left[i]) || !std::isfinite(right[i])) {
-          nonFinite.fetch_add(1);
-          break;
-        }
-      }
+      host->sendMidiEvents(block);
+      host->render(frames);
+      if (!host->lastRenderFinite(frames)) nonFinite.fetch_add(1);
       // Automation the host sends on its audio thread, between blocks.
       if (b % 7 == 0) effect->setParameter(effect, static_cast<int32_t>(rng() % 6), (rng() % 1001) / 1000.0f);
       renderedBlocks.fetch_add(1);
@@ -221,8 +190,7 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
   EXPECT_EQ(renderedBlocks.load(), kAudioBlocks);
   EXPECT_EQ(nonFinite.load(), 0) << "blocks with a non-finite sample";
   EXPECT_EQ(wrongChunkAnswers.load(), 0);
-  // Without suspending first, as some hosts close.
-  effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+  delete host;
 }
 
 }  // namespace

@@ -10,14 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "plugin_harness.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
 namespace {
 
-intptr_t versionHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using corvane_fuzz::FuzzHost;
 
 constexpr int32_t kFrames = 256;
 
@@ -32,28 +31,19 @@ class HoldOnTheEngine : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(HoldOnTheEngine, AudioThreadWaitsForReadsAndSkipsForChanges) {
   const HoldCase& c = GetParam();
-  auto* plugin = new quvVst(versionHost);
-  vst::AEffect* effect = plugin->getAeffect();
-  effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
-  effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
-  std::vector<float> left(kFrames), right(kFrames);
-  float* outputs[2] = {left.data(), right.data()};
-  vst::VstMidiEvent note{};
-  note.type = vst::kVstMidiType;
-  note.byteSize = sizeof note;
-  note.midiData[0] = static_cast<char>(0x90);
-  note.midiData[1] = 60;
-  note.midiData[2] = 100;
-  vst::VstEvents list{1, 0, {reinterpret_cast<vst::VstEvent*>(&note), nullptr}};
-  effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &list, 0.0f);
-  for (int b = 0; b < 8; ++b) effect->processReplacing(effect, nullptr, outputs, kFrames);
+  FuzzHost host;
+  auto* plugin = static_cast<quvVst*>(host.object());
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  host.dispatch(vst::effMainsChanged, 0, 1);
+  host.sendMidi(0x90, 60, 100);
+  for (int b = 0; b < 8; ++b) host.render(kFrames);
 
   std::atomic<bool> blockDone{false};
   std::thread audio;
   {
     if (c.isRead) plugin->gate.beginRead(); else plugin->gate.beginEdit();
     audio = std::thread([&] {
-      effect->processReplacing(effect, nullptr, outputs, kFrames);
+      host.render(kFrames);
       blockDone = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -62,9 +52,8 @@ TEST_P(HoldOnTheEngine, AudioThreadWaitsForReadsAndSkipsForChanges) {
   }
   audio.join();
   float peak = 0.0f;
-  for (int32_t i = 0; i < kFrames; ++i) peak = std::fmax(peak, std::fabs(left[i]));
+  for (int32_t i = 0; i < kFrames; ++i) peak = std::fmax(peak, std::fabs(host.left[i]));
   EXPECT_EQ(peak > 1e-4f, c.blockRendered) << "peak " << peak;
-  effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HoldOnTheEngine,
