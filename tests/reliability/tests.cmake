@@ -22,21 +22,28 @@ if(NOT WIN32)
   # Every seed and every input that once broke a fuzz target, replayed by the
   # gcc build (and so under the ASan+UBSan preset too).
   set(fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
+  # A target with no regression input yet has no regressions folder in a
+  # clone (git keeps no empty folders): replay its seeds alone then.
+  function(corvane_replay_test target)
+    set(inputs ${fuzz_dir}/corpus/${target})
+    if(EXISTS ${fuzz_dir}/regressions/${target})
+      list(APPEND inputs ${fuzz_dir}/regressions/${target})
+    endif()
+    add_test(NAME fuzz_replay_${target} COMMAND corvane_fuzz_replay_${target} ${inputs})
+  endfunction()
   foreach(target state midi sound_design)
     add_executable(corvane_fuzz_replay_${target}
       ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/plugin_harness.cpp ${fuzz_dir}/replay_main.cpp)
     target_include_directories(corvane_fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR} ${fuzz_dir})
     target_link_libraries(corvane_fuzz_replay_${target} PRIVATE corvane_shell corvane_options)
-    add_test(NAME fuzz_replay_${target}
-      COMMAND corvane_fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
+    corvane_replay_test(${target})
   endforeach()
   if(TARGET corvane_render_lib)
     foreach(target smf wav options)
       add_executable(corvane_fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/replay_main.cpp)
       target_include_directories(corvane_fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR})
       target_link_libraries(corvane_fuzz_replay_${target} PRIVATE corvane_render_lib corvane_options)
-      add_test(NAME fuzz_replay_${target}
-        COMMAND corvane_fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
+      corvane_replay_test(${target})
     endforeach()
   endif()
 

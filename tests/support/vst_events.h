@@ -42,10 +42,13 @@ class EventList {
     storage_.assign(sizeof(vst::VstEvents) + n * sizeof(vst::VstEvent*), 0);
     auto* events = reinterpret_cast<vst::VstEvents*>(storage_.data());
     events->numEvents = static_cast<int32_t>(n);
+    // The record declares two entries; the pointers run on past them into the
+    // storage allocated here, so they are written through a plain pointer.
+    vst::VstEvent** list = events->events;
     for (size_t k = 0; k < n; ++k) {
       bool isHole = false;
       for (size_t h : holes_) isHole = isHole || h == k;
-      events->events[k] = isHole ? nullptr : reinterpret_cast<vst::VstEvent*>(&entries_[k]);
+      list[k] = isHole ? nullptr : reinterpret_cast<vst::VstEvent*>(&entries_[k]);
     }
     return events;
   }
