@@ -60,7 +60,12 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
   if (control.fontHeight == 0) return;
   replaceObject(dc, makeControlFont(r.fontHeight, control.style));
   char text[kParamTextLength] = {};
-  readParameter(core, control.paramIndex, text);
+  {
+    // The audio thread writes the program's live settings (controllers 20
+    // and 21) and host threads change it: read under the hold.
+    ReadScope read(editor.plugin->gate);
+    readParameter(core, control.paramIndex, text);
+  }
   text[kParamTextLength - 1] = 0;
   drawCentredText(dc, r.x, r.y, r.w, r.h, text, control.accentColour);
 }
@@ -83,6 +88,7 @@ void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
 
   if (core.fullRepaintCount != 0) {
     if (core.paramCache) {
+      ReadScope read(editor.plugin->gate);
       char scratch[kParamTextLength] = {};
       for (int32_t i = 0; i < core.numParams && i < kNumAutomatableParams; ++i)
         core.paramCache[i] = readParameter(core, i, scratch);

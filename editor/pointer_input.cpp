@@ -27,9 +27,10 @@ void applyControlValue(const EditorLink& link, GuiControl& control, float value)
   PluginCore& core = *link.core;
   if (isBound(control) && core.paramCache) {
     const int32_t index = control.paramIndex;
-    if (value >= 0.0f && value <= 1.0f) core.paramCache[index] = value;
     {
+      // The host's read-backs write the same cache under the hold.
       EditScope edit(*link.gate);
+      if (value >= 0.0f && value <= 1.0f) core.paramCache[index] = value;
       applyParameter(core, index, core.paramCache[index]);
     }
     markParameterControls(core, index);

@@ -66,7 +66,10 @@ bool quvGui::open(void* parentWindow) {
   // A host that opens twice without closing would otherwise leave the first
   // window behind, still pointing at this editor.
   releaseWindow();
-  if (!windowClassName[0]) layoutControls(*core);
+  if (!windowClassName[0]) {
+    ReadScope read(plugin->gate);  // the layout reads every parameter
+    layoutControls(*core);
+  }
 
   osVersion = OSVERSIONINFOEXA{};
   osVersion.dwOSVersionInfoSize = sizeof osVersion;
