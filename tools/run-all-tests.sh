@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the native suite, the same
-# suite under ASan+UBSan, the concurrency tests under TSan, the Windows build's
+# suite under ASan+UBSan and again under TSan, the Windows build's
 # suite under Wine, the Linux/Windows render cross-check and a bounded fuzzing
 # run of every fuzz target. Exits non-zero when anything fails; nothing is
 # skipped silently.
@@ -40,12 +40,12 @@ asan() {
     ctest --preset native-asan -j "$jobs"
 }
 
-# Only the tests that exercise several threads: the rest gains nothing from
-# TSan and runs slowly under it.
+# The whole suite: besides the tests made for several threads (label
+# concurrency), the handshake stress test and the end-to-end runs use threads.
 tsan() {
   build native-tsan &&
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --preset native-tsan -j "$jobs" -L concurrency --no-tests=error
+    ctest --preset native-tsan -j "$jobs" --no-tests=error
 }
 
 win64() { build win64 && ctest --preset win64 -j 4; }
@@ -56,7 +56,7 @@ fuzz() { CORVANE_FUZZ_SECONDS=$fuzz_seconds fuzz/run-fuzzers.sh; }
 
 step "native build and tests" native
 step "ASan+UBSan build and tests" asan
-step "TSan concurrency tests" tsan
+step "TSan build and tests" tsan
 step "Windows build and tests under Wine" win64
 step "Linux/Windows render cross-check" cross_check
 step "fuzzing (${fuzz_seconds} s per target)" fuzz
