@@ -43,7 +43,12 @@ class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
   quvVst* plugin;
 
  private:
-  void releaseWindow();
+  // touchCore is false in the destructor: the base deletes the editor after the
+  // plug-in object (and so the core) has been destroyed, so from there only the
+  // editor's own copy of the window handle may be used.
+  void releaseWindow(bool touchCore = true);
+
+  HWND window_ = nullptr;  // the open window, as also published in core->editorWindow
 };
 
 // The window procedure of the editor's class.

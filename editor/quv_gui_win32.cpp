@@ -52,7 +52,7 @@ quvGui::quvGui(quvVst& owner) : AEffGUIEditor(&owner), core(&owner.core), plugin
 }
 
 quvGui::~quvGui() {
-  releaseWindow();
+  releaseWindow(false);
   if (editorUseCount.load() <= 0 && windowClassName[0])
     UnregisterClassA(windowClassName, editorModule());
 }
@@ -90,6 +90,7 @@ bool quvGui::open(void* parentWindow) {
       CreateWindowExA(exStyle, windowClassName, "Window", kWindowStyle, 0, 0, rect_.right,
                       rect_.bottom, static_cast<HWND>(parentWindow), nullptr, module, this);
   core->editorWindow = window;
+  window_ = window;
 
   HDC windowDc = GetDC(window);
   backBitmap = CreateCompatibleBitmap(windowDc, rect_.right, rect_.bottom);
@@ -109,7 +110,7 @@ void quvGui::close() {
   AEffGUIEditor::close();
 }
 
-void quvGui::releaseWindow() {
+void quvGui::releaseWindow(bool touchCore) {
   if (backDc) {
     DeleteDC(backDc);
     backDc = nullptr;
@@ -118,13 +119,13 @@ void quvGui::releaseWindow() {
     DeleteObject(backBitmap);
     backBitmap = nullptr;
   }
-  if (core->editorWindow) {
-    HWND window = static_cast<HWND>(core->editorWindow);
+  if (window_) {
     // Detached first: messages sent while the window goes get default handling.
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);
-    core->editorWindow = nullptr;
+    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+    window_ = nullptr;
   }
+  if (touchCore) core->editorWindow = nullptr;
   // The release that ends a drag went to the window that is gone.
   pointer.dragControl = nullptr;
 }

@@ -25,13 +25,15 @@ class UpdateGate {
   // Audio thread, around every engine call. Waits, yielding, while a change is
   // under way; on return the engine is the audio thread's until leaveRender.
   void enterRender() {
+    renderWaiting_.store(true, std::memory_order_seq_cst);
     for (;;) {
       while (othersPending()) yieldProcessor();
       renderBusy_.store(true, std::memory_order_seq_cst);
-      if (!othersPending()) return;
+      if (!othersPending()) break;
       // A writer raised its flag between our check and our raise: let it in.
       renderBusy_.store(false, std::memory_order_seq_cst);
     }
+    renderWaiting_.store(false, std::memory_order_seq_cst);
   }
   void leaveRender() { renderBusy_.store(false, std::memory_order_release); }
 
@@ -53,6 +55,9 @@ class UpdateGate {
   // skip a stretch: it only waits for the few microseconds the read takes.
   void beginRead() {
     while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+    // Reads come back to back (a host polling every parameter, a paint): a
+    // render already waiting goes first, so it waits for one read at most.
+    while (renderWaiting_.load(std::memory_order_seq_cst)) yieldProcessor();
     readPending_.store(true, std::memory_order_seq_cst);
     while (renderBusy_.load(std::memory_order_seq_cst)) yieldProcessor();
   }
@@ -71,6 +76,7 @@ class UpdateGate {
   std::atomic<bool> editPending_{false};
   std::atomic<bool> readPending_{false};
   std::atomic<bool> renderBusy_{false};
+  std::atomic<bool> renderWaiting_{false};  // the audio thread is in enterRender
   std::atomic<bool> writerBusy_{false};
 };
 

@@ -173,6 +173,27 @@ TEST(BiquadRun, TinyInputIsFlushedAndWrittenBack) {
   EXPECT_EQ(f.y1, 0.0f);
 }
 
+// The output history is flushed as a pair: a tiny y1 is kept while y2 still
+// carries a swing (zeroing it alone kicks a low high-pass into a residue that
+// never dies), and both go once both are tiny.
+TEST(BiquadRun, OutputHistoryIsFlushedAsAPair) {
+  Biquad f;
+  initBiquad(f, kHighPass, 100.0f, 0.9f);
+  designBiquad(f, 44100.0f);
+  f.y1 = 1e-26f;
+  f.y2 = 0.5f;
+  float s[1] = {0.0f};
+  runBiquad(f, s, 1);
+  EXPECT_EQ(s[0], 0.0f - f.a1 * 1e-26f - f.a2 * 0.5f);
+  f.x1 = f.x2 = 0.0f;
+  f.y1 = 1e-26f;
+  f.y2 = -1e-27f;
+  s[0] = 0.0f;
+  runBiquad(f, s, 1);
+  EXPECT_EQ(s[0], 0.0f);
+  EXPECT_EQ(f.y2, 0.0f);
+}
+
 TEST(BiquadRun, MatchesDirectFormOneAcrossBlocks) {
   Biquad f;
   initBiquad(f, kHighPass, 200.0f, 0.9f);

@@ -105,6 +105,30 @@ TEST(UpdateGate, EngineCallsAndChangesNeverOverlap) {
   EXPECT_FALSE(plugin.gate.renderBusy());
 }
 
+// Reads never make the audio thread skip, only wait; back-to-back reads (a
+// host polling every parameter) must not keep it waiting: a render that is
+// waiting goes in before the next read.
+TEST(UpdateGate, WaitingRenderGoesBeforeTheNextRead) {
+  UpdateGate gate;
+  std::atomic<bool> entered{false};
+  gate.beginRead();
+  std::thread audio([&] {
+    gate.enterRender();  // waits for the read in progress
+    entered.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.leaveRender();
+  });
+  // Let the audio thread reach its wait, then hand over to the next read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(entered.load());
+  gate.endRead();
+  gate.beginRead();
+  EXPECT_TRUE(entered.load());  // the render went first, and has finished
+  EXPECT_FALSE(gate.renderBusy());
+  gate.endRead();
+  audio.join();
+}
+
 TEST(UpdateGate, HeldChangeDoesNotBlockTheAudioThread) {
   RecordingVst plugin;
   plugin.resume();
