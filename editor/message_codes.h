@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "engine/plugin_core.h"  // kMessageLeftButtonUp, shared with the callback
+
 namespace corvane {
 
 constexpr uint32_t kMessageMouseMove = 0x0200;
 constexpr uint32_t kMessageLeftDown = 0x0201;
-constexpr uint32_t kMessageLeftUp = 0x0202;
 constexpr uint32_t kMessageRightDown = 0x0204;
 constexpr uint32_t kMessageRightUp = 0x0205;
 constexpr uint32_t kMessageDropFiles = 0x0233;

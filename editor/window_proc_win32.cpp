@@ -13,7 +13,7 @@ namespace corvane {
 
 static_assert(kMessageMouseMove == WM_MOUSEMOVE);
 static_assert(kMessageLeftDown == WM_LBUTTONDOWN);
-static_assert(kMessageLeftUp == WM_LBUTTONUP);
+static_assert(kMessageLeftButtonUp == WM_LBUTTONUP);
 static_assert(kMessageRightDown == WM_RBUTTONDOWN);
 static_assert(kMessageRightUp == WM_RBUTTONUP);
 static_assert(kMessageDropFiles == WM_DROPFILES);

@@ -8,6 +8,7 @@
 #include "dsp/single_math.h"
 #include "dsp/waveshaper.h"
 #include "engine/engine.h"
+#include "engine/midi_codes.h"
 #include "engine/storage.h"
 
 namespace corvane {
@@ -29,8 +30,6 @@ constexpr int32_t kEditorWidth = 364;
 constexpr int32_t kEditorHeight = 104;
 constexpr float kFirstChannelBendRange = 1.09f;  // about 1.5 semitones
 constexpr float kDefaultBendRange = 2.0f;
-constexpr float kSemitone = 0.083333336f;        // 1/12
-constexpr float kUsPerSecond = 1000000.0f;
 constexpr float kMainFilterQ = 0.9f;
 constexpr float kBandFilterFrequency = 1500.0f;
 constexpr float kBandFilterOctaves = 0.3f;
@@ -40,7 +39,7 @@ constexpr float kEnsembleDepth = 0.5f;
 
 void computeNoteFrequencies() {
   for (int n = 0; n < 128; ++n) {
-    noteFrequency[n] = 440.0f * powSingle(2.0f, static_cast<float>(n - 69) * kSemitone);
+    noteFrequency[n] = 440.0f * powSingle(2.0f, static_cast<float>(n - 69) * kInv12);
   }
 }
 
@@ -146,7 +145,7 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   (void)noteFrequenciesReady;
 
   for (Voice& voice : engine->voices) {
-    if (core.sampleRate != 0.0f) voice.usPerSample = kUsPerSecond / core.sampleRate;
+    if (core.sampleRate != 0.0f) voice.usPerSample = usPerSampleAt(core.sampleRate);
     voice.state = kVoiceIdle;
     voice.velocity = 0;
     voice.elapsed = 0;

@@ -17,6 +17,10 @@ namespace corvane {
 constexpr int kNumVoices = 8;
 constexpr int kNumEnvelopes = 3;
 constexpr int32_t kBlockLimit = 1024;  // longest stretch one renderBlock covers
+constexpr float kTableLengthPerHz = 0.01f;  // tables of fs/100 entries: 100 Hz per position
+
+// A voice's time unit at a sample rate (microseconds per sample).
+inline float usPerSampleAt(float sampleRate) { return 1000000.0f / sampleRate; }
 
 // A value gliding to a target; target is read only while step is non-zero.
 struct Ramp {

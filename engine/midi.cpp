@@ -5,15 +5,12 @@
 #include "dsp/numeric.h"
 #include "engine/engine.h"
 #include "engine/envelope.h"
+#include "engine/midi_codes.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr int32_t kNoteOff = 0x80;
-constexpr int32_t kNoteOn = 0x90;
-constexpr int32_t kController = 0xB0;
-constexpr int32_t kPitchBend = 0xE0;
 constexpr int16_t kControllerVolume = 7;
 constexpr int16_t kControllerExpression = 11;
 constexpr int16_t kControllerModulation = 20;

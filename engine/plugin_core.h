@@ -62,6 +62,10 @@ constexpr int kNumControls = 14;
 using ControlCallback = void (*)(PluginCore* core, int32_t paramIndex, uint32_t message,
                                  PluginCore* sameCore);
 
+// Message code of a left-button release (Win32's WM_LBUTTONUP), the one the
+// sound-design loader answers.
+constexpr uint32_t kMessageLeftButtonUp = 0x0202;
+
 struct PluginCore {
   // Descriptor header.
   int32_t uniqueId;

@@ -11,7 +11,6 @@
 namespace corvane {
 
 namespace {
-constexpr float kTableLengthPerHz = 0.01f;  // one table position per sample is 100 Hz
 constexpr float kSweepPerLfoStep = 0.1f;
 constexpr float kPercent = 0.01f;
 }  // namespace

@@ -10,9 +10,7 @@ namespace corvane {
 
 namespace {
 
-constexpr float kTableLengthPerHz = 0.01f;   // a table of fs/100 entries: 100 Hz per position
 constexpr float kCurveLengthPerHz = 0.05f;   // the rise curve spans 50 ms
-constexpr float kUsPerSecond = 1000000.0f;
 
 float* newTable(int32_t n) {
   return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));
@@ -70,7 +68,7 @@ void setupSampleRate(PluginCore& core, float sampleRate) {
   fillLfoTable(engine.lfoTable, n);
 
   if (fs != 0.0f) {
-    for (Voice& voice : engine.voices) voice.usPerSample = kUsPerSecond / fs;
+    for (Voice& voice : engine.voices) voice.usPerSample = usPerSampleAt(fs);
   }
 
   engine.sampleRate = fs;

@@ -6,13 +6,13 @@
 #include "dsp/effect_chain.h"
 #include "engine/engine.h"
 #include "engine/envelope.h"
+#include "engine/midi_codes.h"
 #include "engine/table_read.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr float kInv127 = 0.007874016f;
 constexpr float kLfoDisplacementPercent = 0.01f;  // lfoDepth wobbles the displacement in percent
 constexpr float kLfoPitchWobble = 0.000002f;      // and the plain oscillator's pitch by this much
 constexpr int32_t kElapsedLimit = std::numeric_limits<int32_t>::max();

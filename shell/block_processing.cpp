@@ -8,14 +8,13 @@
 #include <new>
 
 #include "dsp/single_math.h"
+#include "engine/midi_codes.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr float kInv127 = 0.007874016f;
-constexpr float kInv12 = 0.083333336f;
 constexpr float kInv8192 = 0.00012207031f;
 constexpr float kPanLeftStep = 0.016190477f;  // 1.02 / 63
 constexpr float kPanRightStep = 0.015625f;    // 1 / 64
@@ -23,11 +22,6 @@ constexpr int kPanCentre = 63;
 constexpr int32_t kBendCentre = 8192;
 constexpr uint8_t kDataMask = 0x7F;
 
-constexpr int kNoteOff = 0x80;
-constexpr int kNoteOn = 0x90;
-constexpr int kController = 0xB0;
-constexpr int kPitchBend = 0xE0;
-constexpr int kSystem = 0xF0;
 
 constexpr int kDataEntry = 6;
 constexpr int kVolume = 7;

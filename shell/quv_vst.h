@@ -102,8 +102,6 @@ class quvVst : public vst::AudioEffectX {
   float discardBuffers[2][kBlockLimit] = {};
 };
 
-// Message code of a left-button release (as Win32's WM_LBUTTONUP).
-constexpr uint32_t kMessageLeftButtonUp = 0x0202;
 constexpr int32_t kTitleControlIndex = 100;
 
 }  // namespace corvane

@@ -30,7 +30,7 @@ class PointerInputTest : public testing::CoreFixture {
   bool move(int32_t x, int32_t y, float factor = kNormalDragFactor) {
     return movePointer(link(), state, x, y, factor);
   }
-  bool release(uint32_t message = kMessageLeftUp) { return releasePointer(link(), state, message); }
+  bool release(uint32_t message = kMessageLeftButtonUp) { return releasePointer(link(), state, message); }
 
   int windowAmount() { return core.engine->currentProgram->windowAmount; }
   int markedCount() {
@@ -163,7 +163,7 @@ TEST_F(PointerInputTest, TitleClicksReachTheCallbackAndOnlyAskForARepaint) {
 
   EXPECT_FALSE(release());
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].message, kMessageLeftUp);
+  EXPECT_EQ(calls[1].message, kMessageLeftButtonUp);
   EXPECT_EQ(repaints, 2);
   EXPECT_EQ(std::memcmp(before, paramCache, sizeof before), 0);
 
