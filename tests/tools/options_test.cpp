@@ -39,6 +39,8 @@ TEST(Options, EveryOptionInBothSpellings) {
                             "--program", "Alto Sax", "--param", "3=0.25", "--param=0=1",
                             "--load-bank", "b.bin", "--load-program=p.bin", "--save-bank", "s.bin",
                             "--all-outputs", "--", "-odd name.mid", "out.wav"});
+  EXPECT_TRUE(parsed({"-q", "a.mid", "b.wav"}).quiet);
+  EXPECT_EQ(parsed({"-", "b.wav"}).input, "-");
   EXPECT_EQ(o.plugin, "x.so");
   EXPECT_EQ(o.sampleRate, 48000);
   EXPECT_EQ(o.blockSize, 64);
@@ -100,7 +102,11 @@ TEST(Options, BadCommandLinesAreUsageErrorsThatSayWhy) {
       {{"--program", "", "a", "b"}, "--program needs"},
       {{"--plugin=", "a", "b"}, "--plugin needs a file name"},
       {{"--load-bank=", "a", "b"}, "--load-bank needs a file name"},
-      {{"--compare", "a.wav"}, "--compare needs two WAV files"},
+      {{"--compare", "a.wav"}, "--compare needs two values: --compare A.wav B.wav"},
+      {{"--compare=a.wav", "b.wav"}, "--compare needs two values"},
+      {{"-x", "a", "b"}, "unknown option -x (put -- before a file name that begins with -)"},
+      {{"-q=1", "a", "b"}, "unknown option -q=1"},
+      {{"-qh", "a", "b"}, "unknown option -qh"},
       {{"--compare", "a.wav", "b.wav", "c.mid"}, "takes no MIDI or WAV arguments"},
       {{"--tolerance", "-1", "--compare", "a", "b"}, "--tolerance"},
   };
@@ -112,6 +118,21 @@ TEST(Options, BadCommandLinesAreUsageErrorsThatSayWhy) {
     EXPECT_EQ(s.code, ExitCode::usage) << line;
     EXPECT_NE(s.message.find(c.reason), std::string::npos) << line << "-> " << s.message;
     EXPECT_NE(s.message.find("--help"), std::string::npos) << line;
+  }
+}
+
+TEST(Options, HelpFitsEightyColumnsAndNamesEverySpelling) {
+  const std::string help = render::usageText();
+  size_t start = 0;
+  while (start < help.size()) {
+    const size_t end = help.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  for (const std::string& spelling : render::optionSpellings()) {
+    const bool listed = help.find("\n  " + spelling) != std::string::npos ||
+                        help.find(", " + spelling + " ") != std::string::npos;
+    EXPECT_TRUE(listed) << spelling;
   }
 }
 

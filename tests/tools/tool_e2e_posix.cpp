@@ -11,20 +11,6 @@
 
 using namespace render_test;
 
-namespace {
-
-// One note: on at beat 0 (velocity 127), off at beat 1 (0.5 s at 120 bpm).
-std::string oneNoteFile() {
-  const Bytes file =
-      concat({header(0, 1, 480),
-              track(concat({event(0, {0x90, 60, 127}), event(480, {0x80, 60, 0}), endOfTrack()}))});
-  const std::string path = scratch("one_note.mid");
-  writeBytes(path, std::string(file.begin(), file.end()));
-  return path;
-}
-
-}  // namespace
-
 TEST(ToolEndToEnd, EachFailureHasItsExitCodeAndNamesTheFile) {
   const std::string midi = oneNoteFile();
   const std::string notMidi = scratch("not_midi.mid");
@@ -108,7 +94,7 @@ TEST(ToolEndToEnd, InfoAndProgramsShowTheDescriptorAndTheAppliedState) {
   for (const char* line :
        {"effect name: Probe\n", "vendor: Corvane tests\n", "product: Host probe\n",
         "vendor version: 7\n", "unique ID: 'Prb1' (0x50726231)\n", "category: 2 (synth)\n",
-        "flags: 0x130 (can-replacing program-chunks is-synth)\n", "outputs: 2\n", "programs: 3\n",
+        "flags: 0x130 (can-replacing program-chunks is-synth)\n", "outputs: 3\n", "programs: 3\n",
         "can do receiveVstMidiEvent: yes\n",
         "current program: 1 alto sax\n",  // the first match ignoring case
         "parameter 0: name \"Tail\" label \"s\" value 0.000000 display \"0.00\"\n",

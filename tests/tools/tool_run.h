@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/smf_builder.h"
 #include "tools/corvane-render/file_io.h"
 #include "tools/corvane-render/wav_reader.h"
 
@@ -24,12 +25,13 @@ inline std::string shellQuote(const std::string& s) {
   return out + "'";
 }
 
-// `environment` is put before the command, e.g. "VAR=value ".
-inline ToolResult runTool(const std::vector<std::string>& args,
-                          const std::string& environment = "") {
-  std::string command = environment + shellQuote(CORVANE_RENDER_TOOL);
+inline std::string toolCommand(const std::vector<std::string>& args) {
+  std::string command = shellQuote(CORVANE_RENDER_TOOL);
   for (const std::string& a : args) command += " " + shellQuote(a);
-  command += " 2>&1";
+  return command;
+}
+
+inline ToolResult runShell(const std::string& command) {
   ToolResult r;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
@@ -39,6 +41,18 @@ inline ToolResult runTool(const std::vector<std::string>& args,
   const int status = pclose(pipe);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+// `environment` is put before the command, e.g. "VAR=value ".
+inline ToolResult runTool(const std::vector<std::string>& args,
+                          const std::string& environment = "") {
+  return runShell(environment + toolCommand(args) + " 2>&1");
+}
+
+// The tool with its output on a terminal (util-linux's script gives it one),
+// as a user at a shell sees it.
+inline ToolResult runToolOnTerminal(const std::vector<std::string>& args) {
+  return runShell("script -qec " + shellQuote(toolCommand(args)) + " /dev/null 2>&1");
 }
 
 inline std::string probePath(const std::string& variant) {
@@ -68,6 +82,22 @@ inline render::WavData readWav(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
   EXPECT_TRUE(render::writeFile(path, bytes.data(), bytes.size()).ok()) << path;
+}
+
+inline std::string readBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(render::readFile(path, size_t{1} << 30, render::ExitCode::input, bytes).ok()) << path;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// One note: on at beat 0 (velocity 127), off at beat 1 (0.5 s at 120 bpm).
+inline std::string oneNoteFile() {
+  const Bytes file =
+      concat({header(0, 1, 480),
+              track(concat({event(0, {0x90, 60, 127}), event(480, {0x80, 60, 0}), endOfTrack()}))});
+  const std::string path = scratch("one_note.mid");
+  writeBytes(path, std::string(file.begin(), file.end()));
+  return path;
 }
 
 }  // namespace render_test

@@ -11,6 +11,8 @@ constexpr int kMaxRate = 384000;
 constexpr int kMaxBlock = 65536;
 constexpr double kMaxTailSeconds = 3600.0;
 constexpr int kMaxParamIndex = 1 << 20;
+// Help texts start in this column; a longer option name puts its text on the next line.
+constexpr size_t kHelpColumn = 25;
 
 Status usageError(const std::string& message) {
   return fail(ExitCode::usage, message + " (see --help)");
@@ -45,6 +47,12 @@ Status intInRange(const std::string& option, const std::string& text, long long 
   return {};
 }
 
+Status fileName(const std::string& option, const std::string& text, std::string& out) {
+  if (text.empty()) return usageError(option + " needs a file name");
+  out = text;
+  return {};
+}
+
 Status parseParam(const std::string& text, ParamSetting& out) {
   const auto equals = text.find('=');
   long long index = -1;
@@ -60,141 +68,247 @@ Status parseParam(const std::string& text, ParamSetting& out) {
   return {};
 }
 
+enum class Section { plugin, state, output, other };
+
+struct SectionTitle {
+  Section section;
+  const char* title;
+};
+
+constexpr SectionTitle kSections[] = {
+    {Section::plugin, "Plug-in:"},
+    {Section::state, "Programs and state (applied in this order after the plug-in opens):"},
+    {Section::output, "Output:"},
+    {Section::other, "Other:"},
+};
+
+// What the parser has gathered so far; --help and --version win over errors.
+struct Parsed {
+  Options& options;
+  bool help = false;
+  bool version = false;
+};
+
+// One option: its spellings, its value, its help text and what it does. The
+// parser and --help both read this table, so an option exists once.
+struct OptionSpec {
+  Section section;
+  const char* name;       // "--plugin"
+  const char* shortName;  // "-q", or nullptr
+  const char* valueName;  // "PATH", or nullptr for a flag
+  int valueCount;         // 0, 1, or 2 (--compare)
+  const char* help;       // lines of at most 54 characters, separated by '\n'
+  Status (*apply)(Parsed& p, const std::string* values);
+  bool Options::*flag = nullptr;  // instead of apply: a flag that sets this member
+};
+
+const OptionSpec kOptionTable[] = {
+    {Section::plugin, "--plugin", nullptr, "PATH", 1,
+     "the VST 2.4 plug-in (.so or .dll); default: Corvane\n"
+     "beside this program or at the top of its build tree",
+     [](Parsed& p, const std::string* v) { return fileName("--plugin", v[0], p.options.plugin); }},
+    {Section::plugin, "--rate", nullptr, "HZ", 1, "sample rate, 8000 to 384000 (default 44100)",
+     [](Parsed& p, const std::string* v) {
+       return intInRange("--rate", v[0], kMinRate, kMaxRate, p.options.sampleRate);
+     }},
+    {Section::plugin, "--block", nullptr, "N", 1, "block size in frames, 1 to 65536 (default 256)",
+     [](Parsed& p, const std::string* v) {
+       return intInRange("--block", v[0], 1, kMaxBlock, p.options.blockSize);
+     }},
+    {Section::plugin, "--random-blocks", nullptr, nullptr, 0,
+     "vary each block's length between 1 and --block",
+     nullptr, &Options::randomBlocks},
+    {Section::plugin, "--seed", nullptr, "N", 1, "seed of --random-blocks (default 1)",
+     [](Parsed& p, const std::string* v) {
+       if (!parseUnsigned(v[0], p.options.seed)) {
+         return usageError("--seed: \"" + v[0] + "\" is not a whole number from 0 to 2^64-1");
+       }
+       return Status{};
+     }},
+    {Section::state, "--load-bank", nullptr, "FILE", 1,
+     "send FILE's bytes to the plug-in as its bank chunk",
+     [](Parsed& p, const std::string* v) { return fileName("--load-bank", v[0], p.options.loadBank); }},
+    {Section::state, "--program", nullptr, "N|NAME", 1,
+     "select a program by number or by name (an exact match\n"
+     "first, then one ignoring upper/lower case)",
+     [](Parsed& p, const std::string* v) {
+       if (v[0].empty()) return usageError("--program needs a number or a name");
+       p.options.program = v[0];
+       return Status{};
+     }},
+    {Section::state, "--load-program", nullptr, "FILE", 1,
+     "send FILE's bytes as the current program's chunk",
+     [](Parsed& p, const std::string* v) {
+       return fileName("--load-program", v[0], p.options.loadProgram);
+     }},
+    {Section::state, "--param", nullptr, "INDEX=VALUE", 1,
+     "set parameter INDEX to VALUE (0 to 1); repeatable",
+     [](Parsed& p, const std::string* v) {
+       ParamSetting setting;
+       Status s = parseParam(v[0], setting);
+       if (s.ok()) p.options.params.push_back(setting);
+       return s;
+     }},
+    {Section::state, "--save-bank", nullptr, "FILE", 1,
+     "after rendering, write the plug-in's bank chunk to FILE",
+     [](Parsed& p, const std::string* v) { return fileName("--save-bank", v[0], p.options.saveBank); }},
+    {Section::state, "--info", nullptr, nullptr, 0, "print the plug-in's descriptor and parameters",
+     nullptr, &Options::info},
+    {Section::state, "--list-programs", nullptr, nullptr, 0, "print the plug-in's program names",
+     nullptr, &Options::listPrograms},
+    {Section::output, "--tail", nullptr, "SECONDS", 1,
+     "longest time rendered after the music ends while the\n"
+     "sound dies away; rendering stops earlier once the\n"
+     "output has been exactly silent for 0.1 s (default 10)",
+     [](Parsed& p, const std::string* v) {
+       double& tail = p.options.tailSeconds;
+       if (!parseDouble(v[0], tail) || tail < 0.0 || tail > kMaxTailSeconds) {
+         return usageError("--tail: \"" + v[0] + "\" is not a number of seconds from 0 to 3600");
+       }
+       return Status{};
+     }},
+    {Section::output, "--pcm16", nullptr, nullptr, 0,
+     "16-bit PCM, clipped and rounded (default 32-bit float)",
+     nullptr, &Options::pcm16},
+    {Section::output, "--all-outputs", nullptr, nullptr, 0,
+     "write every output of the plug-in (default: the first\ntwo)",
+     nullptr, &Options::allOutputs},
+    {Section::output, "--quiet", "-q", nullptr, 0, "no progress line",
+     nullptr, &Options::quiet},
+    {Section::output, "--time", nullptr, nullptr, 0,
+     "print the rendering speed as a real-time factor",
+     nullptr, &Options::timing},
+    {Section::other, "--compare", nullptr, "A.wav B.wav", 2,
+     "print the largest sample difference of two WAV files;\n"
+     "fails when it is above --tolerance",
+     [](Parsed& p, const std::string* v) {
+       if (v[0].empty() || v[1].empty()) return usageError("--compare needs two file names");
+       p.options.compareA = v[0];
+       p.options.compareB = v[1];
+       p.options.mode = Mode::compare;
+       return Status{};
+     }},
+    {Section::other, "--tolerance", nullptr, "X", 1,
+     "largest difference --compare accepts (default 1e-05)",
+     [](Parsed& p, const std::string* v) {
+       if (!parseDouble(v[0], p.options.tolerance) || p.options.tolerance < 0.0) {
+         return usageError("--tolerance: \"" + v[0] + "\" is not a number of at least 0");
+       }
+       return Status{};
+     }},
+    {Section::other, "--stats", nullptr, "FILE.wav", 1,
+     "print length, channels and peak level of a WAV file",
+     [](Parsed& p, const std::string* v) {
+       p.options.mode = Mode::stats;
+       return fileName("--stats", v[0], p.options.statsFile);
+     }},
+    {Section::other, "--help", "-h", nullptr, 0, "this text",
+     [](Parsed& p, const std::string*) {
+       p.help = true;
+       return Status{};
+     }},
+    {Section::other, "--version", nullptr, nullptr, 0, "the program's version",
+     [](Parsed& p, const std::string*) {
+       p.version = true;
+       return Status{};
+     }},
+};
+
+const OptionSpec* findOption(const std::string& spelling) {
+  for (const OptionSpec& spec : kOptionTable) {
+    if (spelling == spec.name || (spec.shortName != nullptr && spelling == spec.shortName)) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+// "--plugin PATH" or "--quiet, -q": the left column of the help.
+std::string spellings(const OptionSpec& spec) {
+  std::string text = spec.name;
+  if (spec.valueName != nullptr) text = text + " " + spec.valueName;
+  if (spec.shortName != nullptr) text = text + ", " + spec.shortName;
+  return text;
+}
+
+std::string optionHelp(const OptionSpec& spec) {
+  std::string text = "  " + spellings(spec);
+  if (text.size() + 1 > kHelpColumn) {
+    text += '\n';
+    text.append(kHelpColumn, ' ');
+  } else {
+    text.append(kHelpColumn - text.size(), ' ');
+  }
+  for (const char* c = spec.help; *c != '\0'; ++c) {
+    text += *c;
+    if (*c == '\n') text.append(kHelpColumn, ' ');
+  }
+  return text + '\n';
+}
+
+// Reads the option at args[i] (and its values, moving i past them).
+Status takeOption(const std::vector<std::string>& args, size_t& i, Parsed& parsed) {
+  std::string spelling = args[i];
+  std::optional<std::string> inlineValue;
+  const auto equals = spelling.find('=');
+  if (spelling.rfind("--", 0) == 0 && equals != std::string::npos) {
+    inlineValue = spelling.substr(equals + 1);
+    spelling.resize(equals);
+  }
+  const OptionSpec* spec = findOption(spelling);
+  if (spec == nullptr) {
+    return usageError("unknown option " + spelling +
+                      (spelling.rfind("--", 0) == 0
+                           ? std::string()
+                           : " (put -- before a file name that begins with -)"));
+  }
+  std::string values[2];
+  if (spec->valueCount == 0) {
+    if (inlineValue) return usageError(spelling + " takes no value");
+  } else if (spec->valueCount == 1 && inlineValue) {
+    values[0] = *inlineValue;
+  } else if (inlineValue || i + static_cast<size_t>(spec->valueCount) >= args.size()) {
+    return usageError(spelling + " needs " +
+                      (spec->valueCount == 1 ? std::string("a value")
+                                             : std::string("two values: ") + spec->name + " " +
+                                                   spec->valueName));
+  } else {
+    for (int k = 0; k < spec->valueCount; ++k) values[k] = args[++i];
+  }
+  if (spec->flag != nullptr) {
+    parsed.options.*(spec->flag) = true;
+    return {};
+  }
+  return spec->apply(parsed, values);
+}
+
 }  // namespace
 
 Status parseOptions(const std::vector<std::string>& args, Options& options) {
   options = Options{};
+  Parsed parsed{options};
   std::vector<std::string> positional;
-  bool help = false;
-  bool version = false;
   Status firstError;
-  auto note = [&](Status s) {
-    if (!s.ok() && firstError.ok()) firstError = std::move(s);
-  };
 
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
+    const std::string& arg = args[i];
     if (arg == "--") {
       positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     }
-    if (arg.rfind("--", 0) == 0) {
-      const auto equals = arg.find('=');
-      if (equals != std::string::npos) {
-        inlineValue = arg.substr(equals + 1);
-        arg = arg.substr(0, equals);
-      }
-    } else if (arg != "-h") {
+    if (arg.size() < 2 || arg[0] != '-') {
       positional.push_back(arg);
       continue;
     }
-    // The option's value: after '=' or the next argument.
-    auto value = [&](std::string& out) -> bool {
-      if (inlineValue) {
-        out = *inlineValue;
-        return true;
-      }
-      if (i + 1 < args.size()) {
-        out = args[++i];
-        return true;
-      }
-      note(usageError(arg + " needs a value"));
-      return false;
-    };
-    auto flag = [&](bool& target) {
-      if (inlineValue) {
-        note(usageError(arg + " takes no value"));
-      }
-      target = true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg == "--plugin") {
-      if (value(v)) {
-        if (v.empty()) note(usageError("--plugin needs a file name"));
-        options.plugin = v;
-      }
-    } else if (arg == "--rate") {
-      if (value(v)) note(intInRange(arg, v, kMinRate, kMaxRate, options.sampleRate));
-    } else if (arg == "--block") {
-      if (value(v)) note(intInRange(arg, v, 1, kMaxBlock, options.blockSize));
-    } else if (arg == "--random-blocks") {
-      flag(options.randomBlocks);
-    } else if (arg == "--seed") {
-      if (value(v) && !parseUnsigned(v, options.seed)) {
-        note(usageError("--seed: \"" + v + "\" is not a whole number from 0 to 2^64-1"));
-      }
-    } else if (arg == "--tail") {
-      if (value(v) && (!parseDouble(v, options.tailSeconds) || options.tailSeconds < 0.0 ||
-                       options.tailSeconds > kMaxTailSeconds)) {
-        note(usageError("--tail: \"" + v + "\" is not a number of seconds from 0 to 3600"));
-      }
-    } else if (arg == "--pcm16") {
-      flag(options.pcm16);
-    } else if (arg == "--all-outputs") {
-      flag(options.allOutputs);
-    } else if (arg == "--quiet" || arg == "-q") {
-      flag(options.quiet);
-    } else if (arg == "--time") {
-      flag(options.timing);
-    } else if (arg == "--info") {
-      flag(options.info);
-    } else if (arg == "--list-programs") {
-      flag(options.listPrograms);
-    } else if (arg == "--program") {
-      if (value(v)) {
-        if (v.empty()) note(usageError("--program needs a number or a name"));
-        options.program = v;
-      }
-    } else if (arg == "--param") {
-      ParamSetting setting;
-      if (value(v)) {
-        Status s = parseParam(v, setting);
-        if (s.ok()) options.params.push_back(setting);
-        note(std::move(s));
-      }
-    } else if (arg == "--load-bank") {
-      if (value(v)) options.loadBank = v;
-    } else if (arg == "--load-program") {
-      if (value(v)) options.loadProgram = v;
-    } else if (arg == "--save-bank") {
-      if (value(v)) options.saveBank = v;
-    } else if (arg == "--compare") {
-      if (inlineValue || i + 2 >= args.size()) {
-        note(usageError("--compare needs two WAV files: --compare A.wav B.wav"));
-      } else {
-        options.compareA = args[++i];
-        options.compareB = args[++i];
-        options.mode = Mode::compare;
-      }
-    } else if (arg == "--tolerance") {
-      if (value(v) && (!parseDouble(v, options.tolerance) || options.tolerance < 0.0)) {
-        note(usageError("--tolerance: \"" + v + "\" is not a number of at least 0"));
-      }
-    } else if (arg == "--stats") {
-      if (value(v)) {
-        options.statsFile = v;
-        options.mode = Mode::stats;
-      }
-    } else {
-      note(usageError("unknown option " + arg));
-    }
-    if ((arg == "--load-bank" || arg == "--load-program" || arg == "--save-bank" ||
-         arg == "--stats") &&
-        v.empty() && firstError.ok()) {
-      note(usageError(arg + " needs a file name"));
-    }
+    Status s = takeOption(args, i, parsed);
+    if (!s.ok() && firstError.ok()) firstError = std::move(s);
   }
 
-  if (help) {
+  if (parsed.help) {
     options.mode = Mode::help;
     return {};
   }
-  if (version) {
+  if (parsed.version) {
     options.mode = Mode::version;
     return {};
   }
@@ -221,49 +335,31 @@ Status parseOptions(const std::vector<std::string>& args, Options& options) {
   return usageError("too many arguments: \"" + positional[2] + "\"");
 }
 
+std::vector<std::string> optionSpellings() {
+  std::vector<std::string> all;
+  for (const OptionSpec& spec : kOptionTable) {
+    all.push_back(spec.name);
+    if (spec.shortName != nullptr) all.push_back(spec.shortName);
+  }
+  return all;
+}
+
 std::string usageText() {
-  return R"(Usage: corvane-render [options] INPUT.mid OUTPUT.wav
+  std::string text = R"(Usage: corvane-render [options] INPUT.mid OUTPUT.wav
        corvane-render [options] --info | --list-programs | --save-bank FILE
        corvane-render --compare A.wav B.wav [--tolerance X]
        corvane-render --stats FILE.wav
 
 Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 plug-in and writes
 the audio as a WAV file, until the music ends and the sound has died away.
-
-Plug-in:
-  --plugin PATH          the VST 2.4 plug-in (.so or .dll); default: Corvane
-                         beside this program or at the top of its build tree
-  --rate HZ              sample rate, 8000 to 384000 (default 44100)
-  --block N              block size in frames, 1 to 65536 (default 256)
-  --random-blocks        vary each block's length between 1 and --block
-  --seed N               seed of --random-blocks (default 1)
-
-Programs and state (applied in this order after the plug-in opens):
-  --load-bank FILE       send FILE's bytes to the plug-in as its bank chunk
-  --program N|NAME       select a program by number or by name (an exact match
-                         first, then one ignoring upper/lower case)
-  --load-program FILE    send FILE's bytes as the current program's chunk
-  --param INDEX=VALUE    set parameter INDEX to VALUE (0 to 1); repeatable
-  --save-bank FILE       after rendering, write the plug-in's bank chunk to FILE
-  --info                 print the plug-in's descriptor and parameters
-  --list-programs        print the plug-in's program names
-
-Output:
-  --tail SECONDS         longest time rendered after the music ends while the
-                         sound dies away; rendering stops earlier once the
-                         output has been exactly silent for 0.1 s (default 10)
-  --pcm16                16-bit PCM, clipped and rounded (default 32-bit float)
-  --all-outputs          write every output of the plug-in (default: the first two)
-  --quiet, -q            no progress line
-  --time                 print the rendering speed as a real-time factor
-
-Other:
-  --compare A.wav B.wav  print the largest sample difference of two WAV files;
-                         fails when it is above --tolerance (default 1e-05)
-  --stats FILE.wav       print length, channels and peak level of a WAV file
-  --help, -h             this text
-  --version              the program's version
-
+)";
+  for (const SectionTitle& section : kSections) {
+    text += std::string("\n") + section.title + "\n";
+    for (const OptionSpec& spec : kOptionTable) {
+      if (spec.section == section.section) text += optionHelp(spec);
+    }
+  }
+  return text + R"(
 Exit codes:
   0  success
   1  --compare: the files differ by more than the tolerance

@@ -53,4 +53,7 @@ Status parseOptions(const std::vector<std::string>& args, Options& options);
 // The --help text: usage, every option, the exit codes.
 std::string usageText();
 
+// Every spelling the parser accepts ("--plugin", "-q", ...), in the order of --help.
+std::vector<std::string> optionSpellings();
+
 }  // namespace render

@@ -136,6 +136,7 @@ void processReplacing(vst::AEffect* e, float** /*inputs*/, float** outputs, int3
   Probe* p = self(e);
   float* out0 = outputs[0];
   float* out1 = outputs[1];
+  float* out2 = outputs[2];
   size_t next = 0;
   for (int32_t i = 0; i < frames; ++i) {
     out0[i] = 0.0f;
@@ -156,7 +157,9 @@ void processReplacing(vst::AEffect* e, float** /*inputs*/, float** outputs, int3
       out0[i] += kTailLevel;
       --p->tailLeft;
     }
+    out2[i] = -out0[i];
   }
+  if (frames > 0 && p->params[1] == kMarkBlocks) out1[0] += kBlockMark;
   // Events placed past the block would be a host error; they are dropped here.
   p->pending.clear();
 }
@@ -177,7 +180,7 @@ vst::AEffect* createProbe(vst::HostCallback host) {
   e.numPrograms = kNumPrograms;
   e.numParams = kNumParams;
   e.numInputs = 0;
-  e.numOutputs = 2;
+  e.numOutputs = kNumOutputs;
   e.flags = vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
   e.object = p;
   e.uniqueID = kUniqueId;

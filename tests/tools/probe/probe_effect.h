@@ -10,8 +10,14 @@ namespace probe {
 
 // Output 0: velocity/127 at each note on's sample, plus kTailLevel while a
 // tail runs (parameter 0 "Tail" seconds after each note off).
-// Output 1: note/127 at each note on's sample, -value/127 at each controller.
+// Output 1: note/127 at each note on's sample, -value/127 at each controller,
+// and kBlockMark on the first frame of every block while parameter 1 "Tone"
+// is exactly kMarkBlocks.
+// Output 2: output 0 negated (most hosts write only the first two outputs).
 constexpr float kTailLevel = 0.25f;
+constexpr float kBlockMark = 2.0f;
+constexpr float kMarkBlocks = 1.0f;
+constexpr int kNumOutputs = 3;
 constexpr int kNumPrograms = 3;
 constexpr int kNumParams = 2;
 constexpr int32_t kUniqueId = 0x50726231;  // 'Prb1'
