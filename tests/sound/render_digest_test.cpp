@@ -1,0 +1,91 @@
+// The instrument's output, pinned: every source x program x layout renders to
+// the recorded fingerprint. A change in any sample of any render fails here.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render_digest.h"
+
+namespace corvane::sound {
+namespace {
+
+std::string digestFile() { return std::string(CORVANE_SOURCE_DIR) + "/tests/sound/render_digests.txt"; }
+
+// Renders the given cases and lists every one whose digest differs from the
+// file, or that the file does not know.
+void expectRecordedDigests(const std::vector<DigestCase>& cases, const PluginPreparation& prepare) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::string error;
+  ASSERT_TRUE(readDigestFile(digestFile(), lines, error)) << error;
+  const std::map<std::string, std::string> recorded(lines.begin(), lines.end());
+
+  std::vector<std::string> results(cases.size());
+  runParallel(cases.size(), digestThreads(), [&](size_t i) {
+    Digest d;
+    std::string problem;
+    results[i] = renderDigest(cases[i], d, problem, prepare)
+                     ? digestLine(cases[i], d).substr(digestKey(cases[i]).size() + 1)
+                     : "error: " + problem;
+  });
+  int mismatches = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string key = digestKey(cases[i]);
+    const auto found = recorded.find(key);
+    const std::string expected = found == recorded.end() ? "(not recorded)" : found->second;
+    if (results[i] != expected) {
+      if (++mismatches <= 20) ADD_FAILURE() << key << ": got " << results[i] << ", recorded " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "renders differ from " << digestFile()
+                           << " (tools/update-render-digests.sh rewrites it after an intended change)";
+}
+
+// The sanitizer builds run many times slower: there every layout checks a
+// different eighth of the programs, so each program is still rendered somewhere.
+#if defined(CORVANE_DIGEST_SUBSET)
+constexpr int kProgramStride = CORVANE_DIGEST_SUBSET;
+#else
+constexpr int kProgramStride = 1;
+#endif
+
+std::vector<DigestCase> casesOfLayout(size_t layoutIndex) {
+  std::vector<DigestCase> cases;
+  for (const DigestCase& c : allDigestCases()) {
+    if (c.layout != &digestLayouts()[layoutIndex]) continue;
+    if ((c.program + static_cast<int>(layoutIndex)) % kProgramStride != 0) continue;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+TEST(RenderDigests, FileCoversEveryCaseOnce) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::string error;
+  ASSERT_TRUE(readDigestFile(digestFile(), lines, error)) << error;
+  std::map<std::string, int> seen;
+  for (const auto& line : lines) ++seen[line.first];
+  for (const DigestCase& c : allDigestCases()) EXPECT_EQ(seen[digestKey(c)], 1) << digestKey(c);
+  EXPECT_EQ(lines.size(), allDigestCases().size());
+}
+
+class RenderDigestsOfLayout : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(RenderDigestsOfLayout, MatchTheRecordedOnes) {
+  expectRecordedDigests(casesOfLayout(GetParam()), {});
+}
+
+std::string layoutName(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name = digestLayouts()[info.param].name;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RenderDigestsOfLayout,
+                         ::testing::Range(size_t{0}, digestLayouts().size()), layoutName);
+
+}  // namespace
+}  // namespace corvane::sound
