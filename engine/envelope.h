@@ -17,6 +17,11 @@ int32_t prepareEnvelope(Voice& voice, const EnvelopeParams& params, int32_t inde
 
 namespace envelope_detail {
 
+// A key factor below this is a zero that rounding missed (the residue reaches
+// 2^-23 for some records); the smallest factor any record gives away from zero
+// is about 4e-4, and 1/1270 for settings in range.
+constexpr float kSmallestRunningKeyFactor = 1e-5f;
+
 // Negative key-scaled time (only with extreme key scaling) and rounding at the
 // segment ends must never index outside the curve.
 inline float clampUnit(float x) {
@@ -84,16 +89,19 @@ inline float stepEnvelope(Voice& voice, int32_t index) {
   const float elapsedUs = static_cast<float>(t) * voice.usPerSample;
   const int32_t d = int32_t{voice.note} - int32_t{env.keySplit};
   const float slope = d > 0 ? env.slopeAbove : env.slopeBelow;
-  const float tau = (static_cast<float>(d) * slope + 1.0f) * elapsedUs;
+  const float keyFactor = static_cast<float>(d) * slope + 1.0f;
+  const float tau = keyFactor * elapsedUs;
 
   if (voice.state == kVoiceHeld) {
     level = envelope_detail::heldLevel(env, tau);
     voice.heldLevels[index] = level;
   } else if (voice.state == kVoiceReleased) {
     const float releaseEnd = static_cast<float>(env.releaseUs);
-    // A key factor below zero runs time backwards: such a release would never
-    // reach its end and the voice would sound on, ever louder. It ends at once.
-    if (tau >= releaseEnd || env.releaseUs == 0 || tau < 0.0f) {
+    // A key factor below zero runs time backwards and one of zero stops it:
+    // either release would never reach its end and the voice would sound on
+    // for good. Both end at once.
+    if (!(keyFactor >= envelope_detail::kSmallestRunningKeyFactor) || tau >= releaseEnd ||
+        env.releaseUs == 0) {
       level = 0.0f;
     } else {
       const float held = voice.heldLevels[index];

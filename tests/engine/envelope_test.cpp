@@ -194,6 +194,39 @@ TEST(Envelope, NegativeKeyScaledTimeReadsInsideTheCurveAndReleasesAtOnce) {
   EXPECT_EQ(lone.at(1), 0.0f);
 }
 
+// A key factor of zero stops the envelope's clock. Held, the level stays where
+// the clock stopped; released, a release that cannot advance would sound for
+// ever, so it ends at once. A factor that is zero before rounding but comes out
+// a few units of the last place above it stops the clock just as well (its
+// 80 ms release would last about fifteen days).
+TEST(Envelope, ReleaseWhoseKeyStopsTimeEndsAtOnce) {
+  struct Case {
+    int8_t keySplit;
+    int8_t keyScaling;
+    int8_t note;
+  };
+  // 57/-100 at note 64: 1 - 7 x 10/70 is exactly 0; 4/-82 at note 19 leaves
+  // 2^-24; 32/10 at note 0 (a factory scaling) is 1 - 32 x 1/32.
+  for (const Case c : {Case{57, -100, 64}, Case{4, -82, 19}, Case{32, 10, 0}}) {
+    LoneVoice lone;
+    lone.voice.note = c.note;
+    lone.prepare(envelope(c.keySplit, c.keyScaling, {40, 100, 60, 80, 0}, {25, 30, 490, 200}, 80));
+    for (int32_t t : {1, 1000, 1 << 20}) EXPECT_FLOAT_EQ(lone.at(t), 0.4f) << int{c.note} << " " << t;
+    lone.release();
+    for (int32_t t : {0, 1, 1 << 20}) EXPECT_EQ(lone.at(t), 0.0f) << int{c.note} << " " << t;
+  }
+  // The smallest factor any setting gives away from zero (1 - 27 x 4.7/127,
+  // about 1/1270) still releases along its line: 1 ms takes 1.27 s.
+  LoneVoice slow;
+  slow.voice.note = 27;
+  slow.prepare(envelope(0, -47, {40, 40, 40, 40, 0}, {0, 0, 0, 0}, 1));
+  slow.at(10);
+  slow.release();
+  EXPECT_GT(slow.at(1), 0.39f);
+  EXPECT_GT(slow.at(60000), 0.0f);
+  EXPECT_EQ(slow.at(64000), 0.0f);
+}
+
 TEST(Envelope, VelocityNinetyKeepsTimesAndScalesThePeakThroughANote) {
   CoreHolder holder(50000.0f);
   ProgramRecord& program = holder.engine().programs[0];

@@ -233,33 +233,61 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterField{"bandNegative", offsetof(ProgramRecord, bandFreq), -1000.0f}),
     [](const ::testing::TestParamInfo<FilterField>& info) { return info.param.name; });
 
-TEST(HostileValues, NonsenseSoundDesignFileThenAProgramChangeRecoversTheSound) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("corvane-hostile-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string modulePath = (dir / "Corvane.so").string();
-  {
-    std::FILE* file = std::fopen((dir / "debug.txt").string().c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("x, 99999999999, -99999999999,\n"
-               "127, -128, nan, 300, -300\n"
-               "200, 300, -129,\n"
-               "inf, -inf,\n"
-               "5, 127, 1e38, -1e38, nan, inf, -inf, 1e-45, 3, 3,\n"
-               "1, 127, nan, nan, nan, nan, nan, nan, nan, nan,\n"
-               "9, -128, 1, 1, 1, 1, 1, 1, 1, 1,\n"
-               "1, 127, inf, 1e30, 0.99, 0, 0, 0, 0, 0,\n"
-               "127, -128, 127, 127, 127, 127, 127, 2147483647, -1, 0, 2147483647, -2147483648,\n"
-               "0, 127, 0, 0, 0, 0, 0, -5, -5, -5, -5, -5,\n"
-               "-1, -1, -1, -1, -1, -1, -1, -2147483648, -1, -1, -1, -1,\n",
-               file);
-    std::fclose(file);
+// The sound-design file beside a stand-in library path in a folder of its own,
+// loaded into the current program the way the editor's title does it.
+class SoundDesignFolder {
+ public:
+  explicit SoundDesignFolder(const char* name)
+      : dir_(std::filesystem::temp_directory_path() /
+             (std::string(name) + "-" + std::to_string(::getpid()))),
+        modulePath_((dir_ / "Corvane.so").string()) {
+    std::filesystem::create_directories(dir_);
   }
+  ~SoundDesignFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  SoundDesignFolder(const SoundDesignFolder&) = delete;
+  SoundDesignFolder& operator=(const SoundDesignFolder&) = delete;
+
+  void load(FuzzHost& host, const char* text) const {
+    std::FILE* file = std::fopen((dir_ / "debug.txt").string().c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(text, file);
+    std::fclose(file);
+    auto& plugin = *static_cast<quvVst*>(host.object());
+    plugin.core.modulePath = modulePath_.c_str();
+    plugin.core.controlCallback(&plugin.core, kTitleControlIndex, kMessageLeftButtonUp, &plugin.core);
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string modulePath_;
+};
+
+int soundingVoices(FuzzHost& host) {
+  const auto& plugin = *static_cast<const quvVst*>(host.object());
+  int count = 0;
+  for (const Voice& voice : plugin.core.engine->voices) count += voice.state != kVoiceIdle ? 1 : 0;
+  return count;
+}
+
+TEST(HostileValues, NonsenseSoundDesignFileThenAProgramChangeRecoversTheSound) {
+  SoundDesignFolder folder("corvane-hostile");
   FuzzHost host;
   start(host);
-  auto& plugin = *static_cast<quvVst*>(host.object());
-  plugin.core.modulePath = modulePath.c_str();
-  plugin.core.controlCallback(&plugin.core, kTitleControlIndex, kMessageLeftButtonUp, &plugin.core);
+  folder.load(host,
+              "x, 99999999999, -99999999999,\n"
+              "127, -128, nan, 300, -300\n"
+              "200, 300, -129,\n"
+              "inf, -inf,\n"
+              "5, 127, 1e38, -1e38, nan, inf, -inf, 1e-45, 3, 3,\n"
+              "1, 127, nan, nan, nan, nan, nan, nan, nan, nan,\n"
+              "9, -128, 1, 1, 1, 1, 1, 1, 1, 1,\n"
+              "1, 127, inf, 1e30, 0.99, 0, 0, 0, 0, 0,\n"
+              "127, -128, 127, 127, 127, 127, 127, 2147483647, -1, 0, 2147483647, -2147483648,\n"
+              "0, 127, 0, 0, 0, 0, 0, -5, -5, -5, -5, -5,\n"
+              "-1, -1, -1, -1, -1, -1, -1, -2147483648, -1, -1, -1, -1,\n");
   for (uint8_t note : {0, 60, 127}) host.sendMidi(0x90, note, 127);
   for (int b = 0; b < 8; ++b) host.render(1024);
   host.sendMidi(0xB0, 123, 0);
@@ -277,7 +305,43 @@ TEST(HostileValues, NonsenseSoundDesignFileThenAProgramChangeRecoversTheSound) {
   }
   EXPECT_TRUE(finite) << "the nonsense program lingers after a program change";
   EXPECT_GT(peak, 1e-3f);
-  std::filesystem::remove_all(dir);
+}
+
+// Every value in range, yet with key split 57 and key scaling -100 note 64's
+// key factor is exactly 0 (1 - 7 x 10/70): its envelope clock stands still.
+// Its release must still end, or eight strikes take every voice for good.
+TEST(HostileValues, ANoteWhoseKeyStopsTheEnvelopeClockStillEnds) {
+  SoundDesignFolder folder("corvane-stopped-clock");
+  FuzzHost host;
+  start(host);
+  folder.load(host,
+              "Stopped clock, 70, 26,\n"
+              "-96, 7, 700.0, 110, 110\n"
+              "90, 15, 20,\n"
+              "60.0, 11000.0,\n"
+              "1, 1, 0.6, 1, 0.12, 1, 0, 0, 0, 0,\n"
+              "1, 1, 0.25, 3, 0.35, 0, 0, 0, 0, 0,\n"
+              "3, 1, 0.9, 1, 1.7, 1, 4, 3.5, 1, 1,\n"
+              "1, 1, 1, 11, 0.3, 0, 0, 0, 0, 0,\n"
+              "57, -100, 1, 100, 60, 80, 0, 35, 40, 450, 300, 80,\n"
+              "57, -100, 80, 100, 99, 100, 95, 18, 12, 25, 10000, 70,\n"
+              "57, -100, 12, 100, 14, 18, 10, 140, 15, 220, 60, 90,\n");
+  host.sendMidi(0x90, 64, 100);
+  host.render(1024);
+  host.sendMidi(0x80, 64, 0);
+  host.render(1024);
+  EXPECT_EQ(soundingVoices(host), 0) << "note 64 outlived its note-off";
+
+  for (int strike = 0; strike < 8; ++strike) {
+    host.sendMidi(0x90, 64, 100);
+    host.render(256);
+    host.sendMidi(0x80, 64, 0);
+    host.render(256);
+  }
+  EXPECT_EQ(soundingVoices(host), 0) << "eight strikes jammed the voices";
+  host.sendMidi(0x90, 60, 100);
+  host.render(256);
+  EXPECT_EQ(soundingVoices(host), 1);
 }
 
 }  // namespace
