@@ -12,6 +12,7 @@
 
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
+#include "tools/corvane-render/preset_file.h"
 
 using namespace render_test;
 
@@ -128,6 +129,32 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
                        .exitCode,
                    0);
          EXPECT_EQ(readBytes(scratch("bank_back.bin")), "loaded bank");
+       }},
+      {"--load-preset",
+       [] {
+         // A bank chunk for the probe, as a host would write it.
+         render::PresetFile bank;
+         bank.kind = render::PresetKind::bank;
+         bank.pluginId = probe::kUniqueId;
+         bank.chunk = {'f', 'r', 'o', 'm', ' ', 'f', 'x', 'b'};
+         const std::vector<uint8_t> bytes = render::serializePreset(bank);
+         writeBytes(scratch("in.fxb"), std::string(bytes.begin(), bytes.end()));
+         ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--load-preset", scratch("in.fxb"),
+                            "--save-bank", scratch("from_fxb.bin")})
+                       .exitCode,
+                   0);
+         EXPECT_EQ(readBytes(scratch("from_fxb.bin")), "from fxb");
+       }},
+      {"--save-preset",
+       [] {
+         ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--save-preset", scratch("out.fxp")}).exitCode, 0);
+         const std::string bytes = readBytes(scratch("out.fxp"));
+         render::PresetFile program;
+         std::string error;
+         ASSERT_TRUE(render::parsePreset(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                         program, error))
+             << error;
+         EXPECT_EQ(std::string(program.chunk.begin(), program.chunk.end()), "probe program");
        }},
       {"--program",
        [] {

@@ -5,8 +5,10 @@ set(tools_test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools)
 set(probe_dir ${tools_test_dir}/probe)
 set(probe_out ${CMAKE_BINARY_DIR}/tests/tools/probes)
 
-# The probe plug-in in four builds that differ only in what they export.
-set(probe_variants entry main_only null_entry no_entry)
+# The probe plug-in in builds that differ only in what they export, and one
+# that keeps its state as parameter values instead of chunks.
+set(probe_variants entry main_only null_entry no_entry values)
+set(probe_entry_values 4)
 set(probe_entry_entry 1)
 set(probe_entry_main_only 2)
 set(probe_entry_null_entry 3)
@@ -29,7 +31,7 @@ target_compile_definitions(corvane_tools_tests PRIVATE
   PROBE_DIR="${probe_out}"
   PROBE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}")
 add_dependencies(corvane_tools_tests corvane-render Corvane
-  probe_entry probe_main_only probe_null_entry probe_no_entry)
+  probe_entry probe_main_only probe_null_entry probe_no_entry probe_values)
 
 # Runs a command and checks its exit code and output (see expect_run.cmake).
 function(corvane_tool_test name)
@@ -67,6 +69,15 @@ if(WIN32)
   corvane_tool_test(wine_probe_main_only NONSILENT ${examples_out}/probe.wav
     ARGS --quiet --plugin ${probe_out}/probe_main_only.dll
          ${PROJECT_SOURCE_DIR}/examples/brass_stabs.mid ${examples_out}/probe.wav)
+  # Preset files are big-endian on every platform: the factory bank loads, and
+  # a file for another plug-in is refused by its unique ID.
+  corvane_tool_test(wine_factory_preset NONSILENT ${examples_out}/factory_preset.wav
+    ARGS --quiet --plugin $<TARGET_FILE:Corvane>
+         --load-preset ${PROJECT_SOURCE_DIR}/examples/factory.fxb --program Horn
+         ${PROJECT_SOURCE_DIR}/examples/eight_voices.mid ${examples_out}/factory_preset.wav)
+  corvane_tool_test(wine_preset_of_another_plugin EXIT 5 MATCH "is for the plug-in 'Prb1'"
+    ARGS --plugin $<TARGET_FILE:Corvane>
+         --load-preset ${PROJECT_SOURCE_DIR}/fuzz/corpus/preset/values.fxp --info)
   corvane_tool_test(wine_no_entry_point EXIT 4 MATCH "exports neither VSTPluginMain nor main"
     ARGS --plugin ${probe_out}/probe_no_entry.dll --info)
   corvane_tool_test(wine_not_a_midi_file EXIT 3 MATCH "not a MIDI file"

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/corvane-render/preset_file.h"
+
 namespace render {
 namespace {
 
@@ -128,6 +130,17 @@ const OptionSpec kOptionTable[] = {
     {Section::state, "--load-bank", nullptr, "FILE", 1,
      "send FILE's bytes to the plug-in as its bank chunk",
      [](Parsed& p, const std::string* v) { return fileName("--load-bank", v[0], p.options.loadBank); }},
+    {Section::state, "--load-preset", nullptr, "FILE", 1,
+     "a VST preset: an .fxb bank is loaded here, an .fxp\n"
+     "program after --program and --load-program, into the\n"
+     "current program; the file must name this plug-in's\n"
+     "unique ID; repeatable",
+     [](Parsed& p, const std::string* v) {
+       std::string file;
+       Status s = fileName("--load-preset", v[0], file);
+       if (s.ok()) p.options.loadPresets.push_back(file);
+       return s;
+     }},
     {Section::state, "--program", nullptr, "N|NAME", 1,
      "select a program by number or by name (an exact match\n"
      "first, then one ignoring upper/lower case)",
@@ -152,6 +165,17 @@ const OptionSpec kOptionTable[] = {
     {Section::state, "--save-bank", nullptr, "FILE", 1,
      "after rendering, write the plug-in's bank chunk to FILE",
      [](Parsed& p, const std::string* v) { return fileName("--save-bank", v[0], p.options.saveBank); }},
+    {Section::state, "--save-preset", nullptr, "FILE", 1,
+     "after rendering, write the current program to FILE.fxp\n"
+     "or the bank to FILE.fxb (as a chunk, or as parameter\n"
+     "values for a plug-in without chunks)",
+     [](Parsed& p, const std::string* v) {
+       if (!v[0].empty() && !presetKindForPath(v[0])) {
+         return usageError("--save-preset: \"" + v[0] +
+                           "\" must end in .fxp (one program) or .fxb (the bank)");
+       }
+       return fileName("--save-preset", v[0], p.options.savePreset);
+     }},
     {Section::state, "--info", nullptr, nullptr, 0, "print the plug-in's descriptor and parameters",
      nullptr, &Options::info},
     {Section::state, "--list-programs", nullptr, nullptr, 0, "print the plug-in's program names",
@@ -326,7 +350,8 @@ Status parseOptions(const std::vector<std::string>& args, Options& options) {
     options.output = positional[1];
     return {};
   }
-  const bool noRenderNeeded = options.info || options.listPrograms || !options.saveBank.empty();
+  const bool noRenderNeeded = options.info || options.listPrograms || !options.saveBank.empty() ||
+                              !options.savePreset.empty();
   if (positional.empty() && noRenderNeeded) return {};
   if (positional.size() == 1) {
     return usageError("missing OUTPUT.wav after " + positional[0]);
@@ -347,6 +372,7 @@ std::vector<std::string> optionSpellings() {
 std::string usageText() {
   std::string text = R"(Usage: corvane-render [options] INPUT.mid OUTPUT.wav
        corvane-render [options] --info | --list-programs | --save-bank FILE
+                                | --save-preset FILE.fxp|FILE.fxb
        corvane-render --compare A.wav B.wav [--tolerance X]
        corvane-render --stats FILE.wav
 
@@ -366,7 +392,8 @@ Exit codes:
   2  bad command line or option value
   3  the MIDI file (or a WAV file to compare) is missing or not valid
   4  the plug-in would not load or failed
-  5  a chunk file cannot be read, or the plug-in refused its chunk
+  5  a chunk or preset file cannot be read, is not for this plug-in or does
+     not fit it, or the plug-in refused its chunk
   6  the output file cannot be written
 )";
 }

@@ -39,6 +39,8 @@ struct Options {
   std::string loadBank;
   std::string loadProgram;
   std::string saveBank;
+  std::vector<std::string> loadPresets;  // .fxp and .fxb files, in order
+  std::string savePreset;
   std::string compareA, compareB;  // --compare
   double tolerance = 1e-5;
   std::string statsFile;           // --stats

@@ -4,12 +4,109 @@
 #include <vector>
 
 #include "tools/corvane-render/file_io.h"
+#include "tools/corvane-render/plugin_info.h"
 
 namespace render {
 namespace {
 
 // Far above any plug-in's state; keeps a wrong file from being read whole.
 constexpr size_t kMaxChunkFileBytes = size_t{256} << 20;
+
+bool takesChunks(const Plugin& plugin) {
+  return (plugin.effect->flags & vst::effFlagsProgramChunks) != 0;
+}
+
+const char* chunkName(int32_t index) { return index == 0 ? "bank" : "program"; }
+
+// effSetChunk with index 0 (bank) or 1 (the current program).
+Status sendChunk(const Plugin& plugin, const std::string& path, int32_t index,
+                 std::vector<uint8_t> bytes) {
+  const intptr_t answer =
+      dispatch(plugin, vst::effSetChunk, index, static_cast<intptr_t>(bytes.size()), bytes.data());
+  if (answer == 0) {
+    return failFile(ExitCode::state, path,
+                    std::string("the plug-in refused the ") + chunkName(index) + " chunk");
+  }
+  return {};
+}
+
+// effGetChunk; the bytes stay the plug-in's, so they are copied at once.
+Status takeChunk(const Plugin& plugin, const std::string& path, int32_t index,
+                 std::vector<uint8_t>& bytes) {
+  void* data = nullptr;
+  const intptr_t size = dispatch(plugin, vst::effGetChunk, index, 0, &data);
+  if (size <= 0 || data == nullptr) {
+    return failFile(ExitCode::state, path,
+                    std::string("the plug-in gave no ") + chunkName(index) + " chunk");
+  }
+  const auto* start = static_cast<const uint8_t*>(data);
+  bytes.assign(start, start + size);
+  return {};
+}
+
+bool selectsProgram(const PresetFile& file) {
+  return file.kind == PresetKind::bank && file.version == 2;
+}
+
+Status presetProblem(const std::string& path, const std::string& problem) {
+  return failFile(ExitCode::state, path, problem);
+}
+
+Status checkFit(const Plugin& plugin, const std::string& path, const PresetFile& file) {
+  const vst::AEffect& e = *plugin.effect;
+  if (file.pluginId != e.uniqueID) {
+    return presetProblem(path, "the preset is for the plug-in " + uniqueIdText(file.pluginId) +
+                                   ", and this plug-in is " + uniqueIdText(e.uniqueID));
+  }
+  if (file.opaque && !takesChunks(plugin)) {
+    return presetProblem(path, "the preset holds a chunk, and the plug-in does not take its "
+                               "state as chunks (no program-chunks flag)");
+  }
+  if (file.opaque && file.chunk.empty()) return presetProblem(path, "the preset's chunk is empty");
+  for (size_t k = 0; k < file.programs.size() && !file.opaque; ++k) {
+    const size_t count = file.programs[k].params.size();
+    if (count != static_cast<size_t>(e.numParams)) {
+      return presetProblem(path, "program " + std::to_string(k) + " holds " +
+                                     std::to_string(count) + " parameter values, and the plug-in "
+                                     "has " + std::to_string(e.numParams) + " parameters");
+    }
+  }
+  if (file.kind == PresetKind::bank && !file.opaque &&
+      file.programs.size() > static_cast<size_t>(e.numPrograms)) {
+    return presetProblem(path, "the bank holds " + std::to_string(file.programs.size()) +
+                                   " programs, and the plug-in has " +
+                                   std::to_string(e.numPrograms));
+  }
+  if (selectsProgram(file) && (file.currentProgram < 0 || file.currentProgram >= e.numPrograms)) {
+    return presetProblem(path, "the bank's current program " + std::to_string(file.currentProgram) +
+                                   " is not one of the plug-in's " + std::to_string(e.numPrograms));
+  }
+  return {};
+}
+
+void sendValues(const Plugin& plugin, const PresetProgram& program) {
+  for (size_t i = 0; i < program.params.size(); ++i) {
+    plugin.effect->setParameter(plugin.effect, static_cast<int32_t>(i), program.params[i]);
+  }
+  std::string name = program.name.substr(0, vst::kVstMaxProgNameLen);
+  dispatch(plugin, vst::effSetProgramName, 0, 0, name.data());
+}
+
+PresetProgram takeValues(const Plugin& plugin) {
+  PresetProgram program;
+  program.name = dispatchText(plugin, vst::effGetProgramName);
+  for (int32_t i = 0; i < plugin.effect->numParams; ++i) {
+    const float v = plugin.effect->getParameter(plugin.effect, i);
+    // A file holds values from 0 to 1; a plug-in that reads back others (or
+    // not-a-number) would write a file no host takes.
+    program.params.push_back(v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f);
+  }
+  return program;
+}
+
+int32_t currentProgram(const Plugin& plugin) {
+  return static_cast<int32_t>(dispatch(plugin, vst::effGetProgram));
+}
 
 }  // namespace
 
@@ -18,32 +115,93 @@ Status loadChunkFile(const Plugin& plugin, const std::string& path, ChunkKind ki
   Status s = readFile(path, kMaxChunkFileBytes, ExitCode::state, bytes);
   if (!s.ok()) return s;
   if (bytes.empty()) return failFile(ExitCode::state, path, "the chunk file is empty");
-  if ((plugin.effect->flags & vst::effFlagsProgramChunks) == 0) {
+  if (!takesChunks(plugin)) {
     return failFile(ExitCode::state, path,
                     "the plug-in does not take its state as chunks (no program-chunks flag)");
   }
-  const int32_t index = kind == ChunkKind::bank ? 0 : 1;
-  const intptr_t answer = dispatch(plugin, vst::effSetChunk, index,
-                                   static_cast<intptr_t>(bytes.size()), bytes.data());
-  if (answer == 0) {
-    return failFile(ExitCode::state, path,
-                    std::string("the plug-in refused the ") +
-                        (kind == ChunkKind::bank ? "bank" : "program") + " chunk");
-  }
-  return {};
+  return sendChunk(plugin, path, kind == ChunkKind::bank ? 0 : 1, std::move(bytes));
 }
 
 Status saveBankFile(const Plugin& plugin, const std::string& path) {
-  if ((plugin.effect->flags & vst::effFlagsProgramChunks) == 0) {
+  if (!takesChunks(plugin)) {
     return failFile(ExitCode::state, path,
                     "the plug-in does not give its state as chunks (no program-chunks flag)");
   }
-  void* data = nullptr;
-  const intptr_t size = dispatch(plugin, vst::effGetChunk, 0, 0, &data);
-  if (size <= 0 || data == nullptr) {
-    return failFile(ExitCode::state, path, "the plug-in gave no bank chunk");
+  std::vector<uint8_t> bank;
+  Status s = takeChunk(plugin, path, 0, bank);
+  return s.ok() ? writeFile(path, bank.data(), bank.size()) : s;
+}
+
+Status readPresetFile(const Plugin& plugin, const std::string& path, LoadedPreset& preset) {
+  std::vector<uint8_t> bytes;
+  Status s = readFile(path, kMaxChunkFileBytes, ExitCode::state, bytes);
+  if (!s.ok()) return s;
+  preset.path = path;
+  std::string error;
+  if (!parsePreset(bytes.data(), bytes.size(), preset.file, error)) {
+    return presetProblem(path, error);
   }
-  return writeFile(path, data, static_cast<size_t>(size));
+  return checkFit(plugin, path, preset.file);
+}
+
+Status applyPreset(const Plugin& plugin, const LoadedPreset& preset) {
+  const PresetFile& file = preset.file;
+  if (file.kind == PresetKind::program) {
+    if (file.opaque) return sendChunk(plugin, preset.path, 1, file.chunk);
+    sendValues(plugin, file.programs.front());
+    return {};
+  }
+  if (file.opaque) {
+    Status s = sendChunk(plugin, preset.path, 0, file.chunk);
+    if (!s.ok()) return s;
+  } else {
+    const int32_t before = currentProgram(plugin);
+    for (size_t k = 0; k < file.programs.size(); ++k) {
+      dispatch(plugin, vst::effSetProgram, 0, static_cast<intptr_t>(k));
+      sendValues(plugin, file.programs[k]);
+    }
+    if (!selectsProgram(file)) dispatch(plugin, vst::effSetProgram, 0, before);
+  }
+  if (selectsProgram(file)) dispatch(plugin, vst::effSetProgram, 0, file.currentProgram);
+  return {};
+}
+
+Status savePresetFile(const Plugin& plugin, const std::string& path) {
+  const std::optional<PresetKind> kind = presetKindForPath(path);
+  if (!kind) return failFile(ExitCode::usage, path, "a preset file ends in .fxp or .fxb");
+  const vst::AEffect& e = *plugin.effect;
+  PresetFile file;
+  file.kind = *kind;
+  file.opaque = takesChunks(plugin);
+  file.pluginId = e.uniqueID;
+  file.pluginVersion = e.version;
+  const int32_t current = currentProgram(plugin);
+  if (file.kind == PresetKind::program) {
+    file.numParams = e.numParams;
+    if (file.opaque) {
+      file.programs.push_back({dispatchText(plugin, vst::effGetProgramName), {}});
+      Status s = takeChunk(plugin, path, 1, file.chunk);
+      if (!s.ok()) return s;
+    } else {
+      file.programs.push_back(takeValues(plugin));
+    }
+  } else {
+    file.version = 2;
+    file.currentProgram = current;
+    file.numPrograms = e.numPrograms;
+    if (file.opaque) {
+      Status s = takeChunk(plugin, path, 0, file.chunk);
+      if (!s.ok()) return s;
+    } else {
+      for (int32_t k = 0; k < e.numPrograms; ++k) {
+        dispatch(plugin, vst::effSetProgram, 0, k);
+        file.programs.push_back(takeValues(plugin));
+      }
+      dispatch(plugin, vst::effSetProgram, 0, current);
+    }
+  }
+  const std::vector<uint8_t> bytes = serializePreset(file);
+  return writeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace render

@@ -1,10 +1,11 @@
-// The plug-in's state as raw chunk files: loading a bank or a program chunk
-// into it, and saving its bank.
+// The plug-in's state as files: raw chunk files (a bank or a program chunk as
+// the plug-in gives it) and the VST 2 preset files .fxp and .fxb.
 #pragma once
 
 #include <string>
 
 #include "tools/corvane-render/plugin_host.h"
+#include "tools/corvane-render/preset_file.h"
 #include "tools/corvane-render/status.h"
 
 namespace render {
@@ -16,5 +17,29 @@ Status loadChunkFile(const Plugin& plugin, const std::string& path, ChunkKind ki
 
 // Writes the plug-in's bank chunk (effGetChunk, index 0) to `path`.
 Status saveBankFile(const Plugin& plugin, const std::string& path);
+
+// A preset file that has been read and found to fit the plug-in.
+struct LoadedPreset {
+  std::string path;
+  PresetFile file;
+};
+
+// Reads an .fxp or .fxb file and checks, before anything reaches the plug-in,
+// that it is for this plug-in (unique ID) and fits it: a chunk only for a
+// plug-in that takes chunks, values only in the plug-in's parameter count, no
+// more programs than it has, a current program among them.
+Status readPresetFile(const Plugin& plugin, const std::string& path, LoadedPreset& preset);
+
+// Hands a checked preset over: a program chunk to the current program, a bank
+// chunk to the bank, values through setParameter and the program name, program
+// by program for a bank. A version 2 bank then selects its current program; a
+// bank of values otherwise returns to the program that was current.
+Status applyPreset(const Plugin& plugin, const LoadedPreset& preset);
+
+// Writes the current program (.fxp) or the bank (.fxb), by the file's
+// extension: as a chunk when the plug-in gives its state as chunks, otherwise as
+// parameter values (a bank of values visits every program and returns to the
+// current one). Banks are written as version 2, with the current program.
+Status savePresetFile(const Plugin& plugin, const std::string& path);
 
 }  // namespace render

@@ -84,12 +84,30 @@ Status readMidi(const std::string& path, SmfFile& file) {
                                                      std::string& e) { return parseSmf(d, n, f, e); });
 }
 
-// Program, chunks and parameters, in the order the help text gives.
+Status applyPresets(const Plugin& plugin, const std::vector<LoadedPreset>& presets,
+                    PresetKind kind) {
+  for (const LoadedPreset& preset : presets) {
+    if (preset.file.kind != kind) continue;
+    Status s = applyPreset(plugin, preset);
+    if (!s.ok()) return s;
+  }
+  return {};
+}
+
+// Program, chunks and parameters, in the order the help text gives. Preset
+// files are all read and checked before the first is handed over.
 Status applyState(const Plugin& plugin, const Options& options) {
+  std::vector<LoadedPreset> presets(options.loadPresets.size());
+  for (size_t k = 0; k < presets.size(); ++k) {
+    Status s = readPresetFile(plugin, options.loadPresets[k], presets[k]);
+    if (!s.ok()) return s;
+  }
   if (!options.loadBank.empty()) {
     Status s = loadChunkFile(plugin, options.loadBank, ChunkKind::bank);
     if (!s.ok()) return s;
   }
+  Status s = applyPresets(plugin, presets, PresetKind::bank);
+  if (!s.ok()) return s;
   if (options.program) {
     const std::vector<std::string> names = programNames(plugin);
     const int number = findProgram(names, *options.program);
@@ -101,9 +119,11 @@ Status applyState(const Plugin& plugin, const Options& options) {
     dispatch(plugin, vst::effSetProgram, 0, number);
   }
   if (!options.loadProgram.empty()) {
-    Status s = loadChunkFile(plugin, options.loadProgram, ChunkKind::program);
+    s = loadChunkFile(plugin, options.loadProgram, ChunkKind::program);
     if (!s.ok()) return s;
   }
+  s = applyPresets(plugin, presets, PresetKind::program);
+  if (!s.ok()) return s;
   for (const ParamSetting& p : options.params) {
     if (p.index >= plugin.effect->numParams || plugin.effect->setParameter == nullptr) {
       return fail(ExitCode::usage, formatText("--param %d: the plug-in has %d parameters", p.index,
@@ -220,6 +240,7 @@ int runPlugin(const Options& options, const std::string& executable) {
   RenderStats stats;
   if (s.ok() && options.renders()) s = renderFile(plugin, options, midi, stats);
   if (s.ok() && !options.saveBank.empty()) s = saveBankFile(plugin, options.saveBank);
+  if (s.ok() && !options.savePreset.empty()) s = savePresetFile(plugin, options.savePreset);
   unloadPlugin(plugin);
   if (s.ok() && options.renders() && options.timing) printTiming(stats, options.sampleRate);
   return report(s);

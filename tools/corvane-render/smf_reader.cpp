@@ -1,3 +1,4 @@
+#include "tools/corvane-render/big_endian.h"
 #include "tools/corvane-render/smf_reader.h"
 
 #include <algorithm>
@@ -17,10 +18,6 @@ constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kSysExStart = 0xF0;
 constexpr uint8_t kSysExContinuation = 0xF7;
-
-uint32_t readBigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 uint16_t readBigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 

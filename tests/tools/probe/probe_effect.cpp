@@ -21,7 +21,10 @@ struct Probe {
   vst::AEffect effect{};
   vst::HostCallback host = nullptr;
   int program = 0;
-  float params[kNumParams] = {0.0f, 0.5f};
+  // Each program keeps its own values and name, as a plug-in without chunks
+  // must for a host to save its bank as values.
+  float params[kNumPrograms][kNumParams] = {{0.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.5f}};
+  std::string names[kNumPrograms] = {kProgramNames[0], kProgramNames[1], kProgramNames[2]};
   float sampleRate = 44100.0f;
   std::string bank = "probe bank";
   std::string programChunk = "probe program";
@@ -30,6 +33,8 @@ struct Probe {
 };
 
 Probe* self(vst::AEffect* e) { return static_cast<Probe*>(e->object); }
+
+float* values(Probe* p) { return p->params[p->program]; }
 
 void copyText(void* ptr, const std::string& text, size_t limit) {
   if (ptr == nullptr) return;
@@ -51,11 +56,14 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t val
     case vst::effGetProgram:
       return p->program;
     case vst::effGetProgramName:
-      copyText(ptr, kProgramNames[p->program], vst::kVstMaxProgNameLen);
+      copyText(ptr, p->names[p->program], vst::kVstMaxProgNameLen);
+      return 0;
+    case vst::effSetProgramName:
+      if (ptr != nullptr) p->names[p->program] = static_cast<const char*>(ptr);
       return 0;
     case vst::effGetProgramNameIndexed:
       if (index < 0 || index >= kNumPrograms) return 0;
-      copyText(ptr, kProgramNames[index], vst::kVstMaxProgNameLen);
+      copyText(ptr, p->names[index], vst::kVstMaxProgNameLen);
       return 1;
     case vst::effGetParamName:
       copyText(ptr, index == 0 ? "Tail" : "Tone", vst::kVstMaxParamStrLen);
@@ -65,7 +73,7 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t val
       return 0;
     case vst::effGetParamDisplay: {
       char text[32];
-      std::snprintf(text, sizeof text, "%.2f", index >= 0 && index < kNumParams ? p->params[index] : 0.0f);
+      std::snprintf(text, sizeof text, "%.2f", index >= 0 && index < kNumParams ? values(p)[index] : 0.0f);
       copyText(ptr, text, vst::kVstMaxParamStrLen);
       return 0;
     }
@@ -125,11 +133,11 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t val
 }
 
 void setParameter(vst::AEffect* e, int32_t index, float value) {
-  if (index >= 0 && index < kNumParams) self(e)->params[index] = value;
+  if (index >= 0 && index < kNumParams) values(self(e))[index] = value;
 }
 
 float getParameter(vst::AEffect* e, int32_t index) {
-  return index >= 0 && index < kNumParams ? self(e)->params[index] : 0.0f;
+  return index >= 0 && index < kNumParams ? values(self(e))[index] : 0.0f;
 }
 
 void processReplacing(vst::AEffect* e, float** /*inputs*/, float** outputs, int32_t frames) {
@@ -148,7 +156,7 @@ void processReplacing(vst::AEffect* e, float** /*inputs*/, float** outputs, int3
         out0[i] += ev.bytes[2] / 127.0f;
         out1[i] += ev.bytes[1] / 127.0f;
       } else if (kind == 0x80 || kind == 0x90) {
-        p->tailLeft = static_cast<long long>(p->params[0] * p->sampleRate);
+        p->tailLeft = static_cast<long long>(values(p)[0] * p->sampleRate);
       } else if (kind == 0xB0) {
         out1[i] -= ev.bytes[2] / 127.0f;
       }
@@ -159,7 +167,7 @@ void processReplacing(vst::AEffect* e, float** /*inputs*/, float** outputs, int3
     }
     out2[i] = -out0[i];
   }
-  if (frames > 0 && p->params[1] == kMarkBlocks) out1[0] += kBlockMark;
+  if (frames > 0 && values(p)[1] == kMarkBlocks) out1[0] += kBlockMark;
   // Events placed past the block would be a host error; they are dropped here.
   p->pending.clear();
 }
@@ -168,7 +176,7 @@ void processNothing(vst::AEffect*, float**, float**, int32_t) {}
 
 }  // namespace
 
-vst::AEffect* createProbe(vst::HostCallback host) {
+vst::AEffect* createProbe(vst::HostCallback host, bool chunks) {
   auto* p = new Probe;
   p->host = host;
   vst::AEffect& e = p->effect;
@@ -181,7 +189,8 @@ vst::AEffect* createProbe(vst::HostCallback host) {
   e.numParams = kNumParams;
   e.numInputs = 0;
   e.numOutputs = kNumOutputs;
-  e.flags = vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
+  e.flags = vst::effFlagsCanReplacing | vst::effFlagsIsSynth |
+            (chunks ? vst::effFlagsProgramChunks : 0);
   e.object = p;
   e.uniqueID = kUniqueId;
   e.version = 1;

@@ -1,6 +1,7 @@
 // A tiny VST 2.4 instrument whose output shows what the host did: an impulse
 // at the exact sample of every note on, a level held for a settable tail after
-// every note off, and the chunk, program and parameter operations a host uses.
+// every note off, and the chunk, program and parameter operations a host uses
+// (values and names kept per program).
 // The tool's tests load it as a library or use it in-process.
 #pragma once
 
@@ -28,7 +29,8 @@ extern const char* const kProgramNames[kNumPrograms];
 // Bank chunks beginning with this text are refused.
 constexpr char kRefusedPrefix[] = "REFUSE";
 
-// A new probe instance; effClose deletes it.
-vst::AEffect* createProbe(vst::HostCallback host);
+// A new probe instance; effClose deletes it. Without chunks it has no
+// program-chunks flag, and a host keeps its state as parameter values.
+vst::AEffect* createProbe(vst::HostCallback host, bool chunks = true);
 
 }  // namespace probe
