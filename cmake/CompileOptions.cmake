@@ -23,11 +23,17 @@ if(WIN32)
   target_link_options(corvane_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
-# corvane_folder_library(NAME DIR [LIBS...]): one static library per source
-# folder, from every .cpp in it. Files ending in _win32.cpp build only for
-# Windows, files ending in _posix.cpp only elsewhere.
+# corvane_folder_library(NAME [LIBS...] [EXCLUDE FILES...]): one static
+# library per source folder, from every .cpp in it but the excluded ones (a
+# library of their own that NAME links). Files ending in _win32.cpp build only
+# for Windows, files ending in _posix.cpp only elsewhere.
 function(corvane_folder_library name)
+  cmake_parse_arguments(arg "" "" "EXCLUDE" ${ARGN})
+  set(ARGN ${arg_UNPARSED_ARGUMENTS})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${arg_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
   else()

@@ -1,13 +1,18 @@
 // The sound-design file beside the library: path, line formats, limits, and
 // what triggers a load.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "shell/sound_design.h"
+#include "shell/sound_design_text.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {
@@ -296,6 +301,95 @@ TEST_F(SoundDesignTest, LibraryDeepInsideALongPath) {
   click();
   EXPECT_EQ(current().windowAmount, 66);
   EXPECT_EQ(current().modDepth, 65);
+}
+
+// What a loaded record must match of the record that was exported: all but
+// the name, which the text cannot carry back.
+std::vector<unsigned char> allButTheName(const ProgramRecord& record) {
+  std::vector<unsigned char> bytes(sizeof record);
+  std::memcpy(bytes.data(), &record, sizeof record);
+  bytes.erase(bytes.begin() + offsetof(ProgramRecord, name),
+              bytes.begin() + offsetof(ProgramRecord, name) + sizeof record.name);
+  return bytes;
+}
+
+TEST_F(SoundDesignTest, ExportOfEveryFactoryProgramLoadsBackByteForByte) {
+  for (int p = 0; p < kNumPrograms; ++p) {
+    SCOPED_TRACE(p);
+    const ProgramRecord original = program(p);
+    // Into another program, so that every field has to change.
+    const int target = (p + 1) % kNumPrograms;
+    plugin->setProgram(target);
+    const std::string targetName = program(target).name;
+    writeDesign(formatSoundDesign(original));
+    click();
+    EXPECT_EQ(allButTheName(current()), allButTheName(original));
+    EXPECT_EQ(std::string(current().name), targetName);
+  }
+}
+
+TEST_F(SoundDesignTest, ExportIsTheSameTextOnEveryPlatform) {
+  // "Horn" (program 9): the name as line 0's skipped text, the values in the
+  // loader's own formats, shortest floats, a note after each line.
+  const std::string text = formatSoundDesign(program(9));
+  const char* const expected[] = {
+      "Horn, 40, 25,    # window amount, modulation depth\n",
+      "35, 10, 1500, 90, 70    # LFO rate, LFO depth, band filter (Hz), cross mix, delay time\n",
+      "100, 0, 0,    # velocity to time, attack scale, sustain stretch\n",
+      "10, 13500,    # high-pass (Hz), low-pass (Hz)\n",
+      "1, 2, 0.25, 1, 0.2, 0, 0, 0, 0, 0,    # carrier component 2: kind, repeats, level, shape 1 to 7\n",
+      "32, 2, 0, 100, 70, 80, 0, 80, 140, 400, 1500, 80,    # amplitude envelope: key split, key "
+      "scaling, levels 1 to 5 (%), times 1 to 4 (ms), release (ms)\n",
+  };
+  for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+}
+
+TEST_F(SoundDesignTest, ExportKeepsExtremeValuesAndEveryLineFitsOneRead) {
+  ProgramRecord extreme = current();
+  const float floats[] = {std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(),
+                          -0.0f, std::numeric_limits<float>::infinity(), 1.17549421e-38f,
+                          -1.99999988f, 0.1f, 16777217.0f, 3.33333325e-7f, -1.0e-40f};
+  int next = 0;
+  auto nextFloat = [&] { return floats[next++ % std::size(floats)]; };
+  extreme.windowAmount = -128;
+  extreme.modDepth = 127;
+  extreme.bandFreq = nextFloat();
+  extreme.hpfFreq = nextFloat();
+  extreme.lpfFreq = -std::numeric_limits<float>::infinity();
+  for (WaveComponent* c : {&extreme.carrierComponents[0], &extreme.carrierComponents[1],
+                           &extreme.carrierComponents[2], &extreme.modulatorComponent}) {
+    c->kind = -128;
+    c->repeats = -127;
+    c->level = nextFloat();
+    for (float& v : c->shape) v = nextFloat();
+  }
+  for (EnvelopeParams& e : extreme.envelopes) {
+    e.keySplit = -128;
+    for (int8_t& level : e.levels) level = -128;
+    for (int32_t& t : e.times) t = INT32_MIN;
+    e.releaseTime = INT32_MAX;
+  }
+  std::memset(extreme.name, 'N', sizeof extreme.name);  // no terminator, and a comma
+  extreme.name[5] = ',';
+  const std::string text = formatSoundDesign(extreme);
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_LT(line.size() + 1, 260u) << line;
+
+  plugin->setProgram(3);
+  writeDesign(text);
+  click();
+  EXPECT_EQ(allButTheName(current()), allButTheName(extreme));
+
+  // A not-a-number comes back as one, with its sign.
+  ProgramRecord nan = current();
+  nan.bandFreq = -std::numeric_limits<float>::quiet_NaN();
+  nan.hpfFreq = std::numeric_limits<float>::quiet_NaN();
+  writeDesign(formatSoundDesign(nan));
+  click();
+  EXPECT_TRUE(std::isnan(current().bandFreq) && std::signbit(current().bandFreq));
+  EXPECT_TRUE(std::isnan(current().hpfFreq) && !std::signbit(current().hpfFreq));
 }
 
 TEST_F(SoundDesignTest, ArbitraryFileBytesLoadAndPlayWithoutFault) {

@@ -3,6 +3,7 @@
 // a case for an option --help no longer names, fails the test.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/tools/probe/probe_effect.h"
+#include "shell/sound_design_text.h"
 #include "tests/tools/tool_run.h"
 #include "tools/corvane-render/preset_file.h"
 
@@ -181,6 +183,21 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
        [] {
          ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--save-bank", scratch("bank.bin")}).exitCode, 0);
          EXPECT_EQ(readBytes(scratch("bank.bin")), "probe bank");
+       }},
+      {"--export-sound-design",
+       [] {
+         // The text of Corvane's record of "Tuba", as the plug-in's loader reads it.
+         ASSERT_EQ(runTool({"--program", "Tuba", "--export-sound-design", scratch("tuba.txt"),
+                            "--save-bank", scratch("bank_for_export.bin")})
+                       .exitCode,
+                   0);
+         const std::string bank = readBytes(scratch("bank_for_export.bin"));
+         ASSERT_EQ(bank.size(), sizeof(corvane::ProgramRecord) * corvane::kNumPrograms);
+         corvane::ProgramRecord tuba;
+         std::memcpy(&tuba, bank.data() + 8 * sizeof tuba, sizeof tuba);
+         const std::string text = readBytes(scratch("tuba.txt"));
+         EXPECT_EQ(text, corvane::formatSoundDesign(tuba));
+         EXPECT_EQ(text.rfind("Tuba, ", 0), 0u) << text;
        }},
       {"--info", [] { expectSays({"--plugin", probePath("entry"), "--info"}, "unique ID: 'Prb1'"); }},
       {"--list-programs",

@@ -46,6 +46,8 @@ TEST(ToolEndToEnd, EachFailureHasItsExitCodeAndNamesTheFile) {
        "absent.bin: no such file"},
       {{"--plugin", plugin, midi, "/nonexistent-dir/out.wav"}, 6, "/nonexistent-dir/out.wav: cannot create"},
       {{"--plugin", plugin, "--save-bank", "/nonexistent-dir/bank.bin"}, 6, "bank.bin: cannot create"},
+      {{"--plugin", plugin, "--export-sound-design", scratch("probe.txt")}, 5,
+       "probe.txt: the plug-in's program is not a Corvane program record (its chunk has 13 bytes)"},
       {{"--compare", midi, midi}, 3, "one_note.mid: not a WAV file"},
   };
   for (const auto& c : cases) {

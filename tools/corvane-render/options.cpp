@@ -176,6 +176,14 @@ const OptionSpec kOptionTable[] = {
        }
        return fileName("--save-preset", v[0], p.options.savePreset);
      }},
+    {Section::state, "--export-sound-design", nullptr, "FILE", 1,
+     "after rendering, write Corvane's current program as\n"
+     "the eleven-line text of its sound-design file (put it\n"
+     "beside the plug-in as debug.txt and click the editor's\n"
+     "title); the program's name is not read back",
+     [](Parsed& p, const std::string* v) {
+       return fileName("--export-sound-design", v[0], p.options.exportSoundDesign);
+     }},
     {Section::state, "--info", nullptr, nullptr, 0, "print the plug-in's descriptor and parameters",
      nullptr, &Options::info},
     {Section::state, "--list-programs", nullptr, nullptr, 0, "print the plug-in's program names",
@@ -351,7 +359,7 @@ Status parseOptions(const std::vector<std::string>& args, Options& options) {
     return {};
   }
   const bool noRenderNeeded = options.info || options.listPrograms || !options.saveBank.empty() ||
-                              !options.savePreset.empty();
+                              !options.savePreset.empty() || !options.exportSoundDesign.empty();
   if (positional.empty() && noRenderNeeded) return {};
   if (positional.size() == 1) {
     return usageError("missing OUTPUT.wav after " + positional[0]);
@@ -373,6 +381,7 @@ std::string usageText() {
   std::string text = R"(Usage: corvane-render [options] INPUT.mid OUTPUT.wav
        corvane-render [options] --info | --list-programs | --save-bank FILE
                                 | --save-preset FILE.fxp|FILE.fxb
+                                | --export-sound-design FILE
        corvane-render --compare A.wav B.wav [--tolerance X]
        corvane-render --stats FILE.wav
 

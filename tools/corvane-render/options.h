@@ -41,6 +41,7 @@ struct Options {
   std::string saveBank;
   std::vector<std::string> loadPresets;  // .fxp and .fxb files, in order
   std::string savePreset;
+  std::string exportSoundDesign;
   std::string compareA, compareB;  // --compare
   double tolerance = 1e-5;
   std::string statsFile;           // --stats

@@ -1,8 +1,10 @@
 #include "tools/corvane-render/plugin_state.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "shell/sound_design_text.h"
 #include "tools/corvane-render/file_io.h"
 #include "tools/corvane-render/plugin_info.h"
 
@@ -202,6 +204,23 @@ Status savePresetFile(const Plugin& plugin, const std::string& path) {
   }
   const std::vector<uint8_t> bytes = serializePreset(file);
   return writeFile(path, bytes.data(), bytes.size());
+}
+
+Status exportSoundDesign(const Plugin& plugin, const std::string& path) {
+  std::vector<uint8_t> chunk;
+  Status s = takesChunks(plugin) ? takeChunk(plugin, path, 1, chunk) : Status{};
+  if (!s.ok()) return s;
+  corvane::ProgramRecord record{};
+  if (chunk.size() == sizeof record) std::memcpy(&record, chunk.data(), sizeof record);
+  if (chunk.size() != sizeof record || record.recordFormat != corvane::kRecordFormat ||
+      record.recordSize != corvane::kRecordSize || record.recordSizeCheck != ~corvane::kRecordSize) {
+    return failFile(ExitCode::state, path,
+                    "the plug-in's program is not a Corvane program record (its chunk has " +
+                        std::to_string(chunk.size()) +
+                        " bytes), and only Corvane has a sound-design file");
+  }
+  const std::string text = corvane::formatSoundDesign(record);
+  return writeFile(path, text.data(), text.size());
 }
 
 }  // namespace render

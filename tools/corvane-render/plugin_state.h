@@ -42,4 +42,8 @@ Status applyPreset(const Plugin& plugin, const LoadedPreset& preset);
 // current one). Banks are written as version 2, with the current program.
 Status savePresetFile(const Plugin& plugin, const std::string& path);
 
+// Writes Corvane's current program as the text of its sound-design file
+// (debug.txt), from the program chunk; other plug-ins have no such file.
+Status exportSoundDesign(const Plugin& plugin, const std::string& path);
+
 }  // namespace render

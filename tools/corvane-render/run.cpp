@@ -240,6 +240,10 @@ int runPlugin(const Options& options, const std::string& executable) {
   RenderStats stats;
   if (s.ok() && options.renders()) s = renderFile(plugin, options, midi, stats);
   if (s.ok() && !options.saveBank.empty()) s = saveBankFile(plugin, options.saveBank);
+  if (s.ok() && !options.exportSoundDesign.empty()) {
+    s = exportSoundDesign(plugin, options.exportSoundDesign);
+  }
+  // Last: a bank of parameter values is saved by visiting every program.
   if (s.ok() && !options.savePreset.empty()) s = savePresetFile(plugin, options.savePreset);
   unloadPlugin(plugin);
   if (s.ok() && options.renders() && options.timing) printTiming(stats, options.sampleRate);
