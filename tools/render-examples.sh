@@ -25,17 +25,8 @@ tool=$build/tools/corvane-render/corvane-render
 plugin=$build/Corvane.so
 
 if [ ! -x "$tool" ] || [ ! -f "$plugin" ]; then
-  # What a fresh Debian 12 machine may lack, with the package that brings it.
-  missing=()
-  command -v cmake >/dev/null || missing+=(cmake)
-  command -v ninja >/dev/null || missing+=(ninja-build)
-  command -v g++ >/dev/null || missing+=(g++)
-  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "render-examples.sh: building needs these Debian packages: ${missing[*]}" >&2
-    echo "  install them with: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
+  # A fresh Debian 12 machine may lack the compiler and build tools.
+  "$root/tools/ensure-packages.sh" build
   if [ ! -f "$build/CMakeCache.txt" ]; then
     echo "Configuring $build"
     cmake --preset native -S "$root" -B "$build" >/dev/null

@@ -2,10 +2,13 @@
 # Builds every configuration and runs every test: the native suite, the same
 # suite under ASan+UBSan and again under TSan, the Windows build's
 # suite under Wine, the Linux/Windows render cross-check and a bounded fuzzing
-# run of every fuzz target. Exits non-zero when anything fails; nothing is
-# skipped silently.
+# run of every fuzz target. First installs the Debian packages it needs when
+# any are missing (tools/ensure-packages.sh). Exits non-zero when anything
+# fails; nothing is skipped silently.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+tools/ensure-packages.sh tests
 
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${CORVANE_FUZZ_SECONDS:-60}

@@ -96,6 +96,11 @@ else()
   set_tests_properties(render_cross_check_linux_windows PROPERTIES
     SKIP_RETURN_CODE 77 LABELS "render;cross-check" TIMEOUT 900)
 
+  # The test command's own installer, against stand-ins for apt-get and sudo.
+  add_test(NAME ensure_packages_installs_what_is_missing
+    COMMAND bash ${tools_test_dir}/ensure_packages_test.sh
+            ${PROJECT_SOURCE_DIR}/tools/ensure-packages.sh)
+
   # Ardour's plug-in scanner accepts Corvane.so as an instrument. Not in the
   # sanitizer builds: a host that is not itself instrumented cannot load a
   # plug-in built with a sanitizer runtime (the plain build's run checks it).
