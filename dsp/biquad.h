@@ -26,7 +26,10 @@ void initBiquad(Biquad& filter, int8_t type, float frequency, float q);
 
 // Coefficients for the given rate. A rate of 0 changes nothing. An infinite
 // frequency is stored as 0.49 x rate; a design whose coefficients would not
-// be finite (a q that is not a number, a0 of 0) keeps the previous ones.
+// be finite (a q that is not a number, a0 of 0) keeps the previous ones. A
+// design that single precision cannot hold stable (poles on, outside or
+// within rounding of the unit circle) takes the nearest frequency that it
+// can, and stores that frequency.
 void designBiquad(Biquad& filter, float sampleRate);
 
 // Filters count samples in place, continuing from the stored state.

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace corvane {
@@ -38,6 +40,12 @@ struct ClampCase {
   float expected;
 };
 
+// The q or bandwidth each type has in the engine.
+float engineQ(int8_t type) { return type == kBandPass ? 0.3f : 0.9f; }
+
+// The band-pass floor cases run at 4 kHz, low enough for a 0.5 Hz band to be
+// stable in single precision; at usual rates stability lifts it further
+// (BiquadStability below).
 TEST(BiquadDesign, FrequencyClampsAreStored) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const ClampCase cases[] = {
@@ -45,17 +53,19 @@ TEST(BiquadDesign, FrequencyClampsAreStored) {
       {kHighPass, 20000.0f, 44100.0f, 20000.0f},  // no 0.49 ceiling below half the rate
       {kHighPass, 30000.0f, 44100.0f, 0.49f * 44100.0f},  // past half the rate: unstable
       {kBandPass, 22050.0f, 44100.0f, 0.49f * 44100.0f},
+      {kBandPass, 21800.0f, 44100.0f, 0.49f * 44100.0f},  // the band's ceiling is the low-pass's
+      {kBandPass, 21600.0f, 44100.0f, 21600.0f},
       {kLowPass, 20000.0f, 32000.0f, 15680.0f},
       {kLowPass, 20000.0f, 44100.0f, 20000.0f},
       {kLowPass, 40.0f, 44100.0f, 100.0f},
-      {kBandPass, 0.2f, 44100.0f, 0.5f},
-      {kBandPass, 3.0f, 44100.0f, 3.0f},  // no 10 Hz or 100 Hz floor
-      {kBandPass, nan, 44100.0f, 0.5f},
+      {kBandPass, 0.2f, 4000.0f, 0.5f},
+      {kBandPass, 3.0f, 4000.0f, 3.0f},  // no 10 Hz or 100 Hz floor
+      {kBandPass, nan, 4000.0f, 0.5f},
       {kHighPass, nan, 44100.0f, 10.0f},  // NaN becomes 0.5, then the type's floor
       {kLowPass, -std::numeric_limits<float>::infinity(), 44100.0f, 100.0f},
   };
   for (const ClampCase& c : cases) {
-    const Biquad f = designed(c.type, c.frequency, 0.9f, c.rate);
+    const Biquad f = designed(c.type, c.frequency, engineQ(c.type), c.rate);
     EXPECT_EQ(f.frequency, c.expected) << int(c.type) << " " << c.frequency << " " << c.rate;
     EXPECT_TRUE(coefficientsFinite(f));
   }
@@ -86,7 +96,8 @@ TEST(BiquadDesign, DesignsStayStableAndClearOnlyANonFiniteState) {
 
 TEST(BiquadDesign, InfiniteFrequencyTakesTheLowPassCeiling) {
   for (int8_t type : {kHighPass, kLowPass, kBandPass}) {
-    const Biquad f = designed(type, std::numeric_limits<float>::infinity(), 0.9f, 44100.0f);
+    const Biquad f =
+        designed(type, std::numeric_limits<float>::infinity(), engineQ(type), 44100.0f);
     EXPECT_EQ(f.frequency, 0.49f * 44100.0f) << int(type);
     EXPECT_TRUE(coefficientsFinite(f)) << int(type);
   }
@@ -100,6 +111,111 @@ TEST(BiquadDesign, ZeroQBecomesDefaultAndNegativeQIsKept) {
   EXPECT_EQ(zero.a1, explicitQ.a1);
   EXPECT_EQ(zero.a2, explicitQ.a2);
   EXPECT_EQ(designed(kLowPass, 1000.0f, -0.5f, 44100.0f).q, -0.5f);
+}
+
+// The margin every stored design keeps from each side of the stability
+// triangle (1 + a1 + a2, 1 - a1 + a2, 1 - a2): the recursion's rounding may
+// take four units of 2^-24 from a side in one step; two more are kept.
+constexpr double kStabilityMargin = 6.0 / 16777216.0;
+
+::testing::AssertionResult holdsMargin(const Biquad& f) {
+  const double a1 = f.a1, a2 = f.a2;
+  const double sides[3] = {1.0 + a1 + a2, 1.0 - a1 + a2, 1.0 - a2};
+  for (double side : sides) {
+    if (!(side >= kStabilityMargin)) {
+      return ::testing::AssertionFailure() << "a1 " << f.a1 << " a2 " << f.a2 << ": side " << side;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Where cos w0 rounds to 1 the requested design is unstable in single
+// precision; the design moves up to the nearest frequency whose stored
+// coefficients keep the margin, and stays there when designed again. The
+// frequency one step below it would not be stable.
+TEST(BiquadStability, UnstableDesignsTakeTheNearestStableFrequency) {
+  struct Case {
+    int8_t type;
+    float frequency;
+    float rate;
+    float atMost;  // where the nearest stable design lies for this rate
+  };
+  const Case cases[] = {{kBandPass, 0.5f, 44100.0f, 4.0f},  {kBandPass, 0.5f, 22050.0f, 2.5f},
+                        {kBandPass, 0.5f, 192000.0f, 18.0f}, {kBandPass, 1.0f, 96000.0f, 10.0f},
+                        {kHighPass, 10.0f, 192000.0f, 17.0f}};
+  for (const Case& c : cases) {
+    Biquad f = designed(c.type, c.frequency, engineQ(c.type), c.rate);
+    const float moved = f.frequency;
+    EXPECT_GT(moved, c.frequency) << int(c.type) << " at " << c.rate;
+    EXPECT_LE(moved, c.atMost) << int(c.type) << " at " << c.rate;
+    EXPECT_TRUE(holdsMargin(f));
+    const Biquad again = designed(c.type, moved, engineQ(c.type), c.rate);
+    EXPECT_EQ(again.frequency, moved);
+    EXPECT_EQ(again.a1, f.a1);
+    EXPECT_EQ(again.a2, f.a2);
+    const float below = std::nextafter(moved, 0.0f);
+    EXPECT_NE(designed(c.type, below, engineQ(c.type), c.rate).frequency, below)
+        << "a stable design lies nearer to " << c.frequency << " Hz";
+  }
+  // Stable requests keep their frequency: the factory programs' 10 Hz high-pass
+  // at the highest usual rates, a 5 Hz band at 44.1 kHz.
+  EXPECT_EQ(designed(kHighPass, 10.0f, 0.9f, 96000.0f).frequency, 10.0f);
+  EXPECT_EQ(designed(kHighPass, 10.0f, 0.9f, 88200.0f).frequency, 10.0f);
+  EXPECT_EQ(designed(kBandPass, 5.0f, 0.3f, 44100.0f).frequency, 5.0f);
+}
+
+// Every type at frequencies from below its floor to past half the rate, at
+// every usual rate: the stored coefficients keep the margin, and a full-scale
+// burst (noise, a constant, the highest frequency) dies away to an exactly
+// silent state, never leaving the finite numbers on the way. Before the
+// margin a 0.5 Hz band grew into NaN at 22.05 and 192 kHz and held its state
+// for ever at 32 to 88.2 kHz.
+TEST(BiquadStability, EveryDesignDecaysToSilenceAfterAFullScaleBurst) {
+  constexpr int32_t kBurst = 2048;
+  constexpr int32_t kChunk = 4096;
+  constexpr int64_t kSilenceLimit = int64_t{1} << 22;  // 95 s at 44.1 kHz
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> fullScale(-1.0f, 1.0f);
+  std::vector<std::vector<float>> bursts(3, std::vector<float>(kBurst));
+  for (int32_t i = 0; i < kBurst; ++i) {
+    bursts[0][i] = fullScale(rng);
+    bursts[1][i] = 1.0f;
+    bursts[2][i] = (i & 1) ? 1.0f : -1.0f;
+  }
+  std::vector<float> quiet(kChunk);
+  for (float rate : {8000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
+                     192000.0f}) {
+    std::vector<float> frequencies = {0.1f};
+    for (float hz = 0.5f; hz < 0.45f * rate; hz *= 2.0f) frequencies.push_back(hz);
+    for (float share : {0.45f, 0.49f, 0.495f, 0.499f, 0.4999f, 0.5f, 0.6f, 1.0f, 3.0f}) {
+      frequencies.push_back(share * rate);
+    }
+    frequencies.push_back(std::numeric_limits<float>::infinity());
+    for (int8_t type : {kHighPass, kLowPass, kBandPass}) {
+      for (float hz : frequencies) {
+        Biquad f = designed(type, hz, engineQ(type), rate);
+        ASSERT_TRUE(holdsMargin(f)) << int(type) << " " << hz << " Hz at " << rate;
+        for (size_t b = 0; b < bursts.size(); ++b) {
+          Biquad run = f;
+          std::vector<float> block = bursts[b];
+          runBiquad(run, block.data(), kBurst);
+          bool finite = std::all_of(block.begin(), block.end(), [](float v) { return std::isfinite(v); });
+          int64_t silent = 0;
+          while ((run.x1 != 0.0f || run.x2 != 0.0f || run.y1 != 0.0f || run.y2 != 0.0f) &&
+                 silent < kSilenceLimit && finite) {
+            std::fill(quiet.begin(), quiet.end(), 0.0f);
+            runBiquad(run, quiet.data(), kChunk);
+            finite = std::all_of(quiet.begin(), quiet.end(), [](float v) { return std::isfinite(v); });
+            silent += kChunk;
+          }
+          EXPECT_TRUE(finite) << int(type) << " " << hz << " Hz at " << rate << ", burst " << b;
+          EXPECT_LT(silent, kSilenceLimit)
+              << int(type) << " " << hz << " Hz (designed at " << f.frequency << ") at " << rate
+              << ", burst " << b << " never falls silent";
+        }
+      }
+    }
+  }
 }
 
 TEST(BiquadDesign, RateZeroChangesNothing) {
@@ -149,8 +265,11 @@ TEST(BiquadDesign, LowPassFeedbackUsesDoubleCosine) {
 TEST(BiquadDesign, DegenerateQKeepsPreviousCoefficients) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
+  // A negative q puts a pole outside the circle at every frequency: no stable
+  // design is near, so the stable one in force stays.
   struct Case { int8_t type; float q; } cases[] = {
-      {kLowPass, nan}, {kBandPass, nan}, {kBandPass, inf}, {kHighPass, 1e-45f}};
+      {kLowPass, nan}, {kBandPass, nan}, {kBandPass, inf}, {kHighPass, 1e-45f},
+      {kLowPass, -0.5f}, {kBandPass, -0.3f}};
   for (const auto& c : cases) {
     Biquad f = designed(c.type, 1000.0f, 0.9f, 44100.0f);
     const Biquad before = f;

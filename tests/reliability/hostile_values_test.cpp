@@ -233,6 +233,55 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterField{"bandNegative", offsetof(ProgramRecord, bandFreq), -1000.0f}),
     [](const ::testing::TestParamInfo<FilterField>& info) { return info.param.name; });
 
+// Loudest sample of either output over `blocks` blocks of 1024; NaN once any
+// sample is not finite.
+float peakOver(FuzzHost& host, int blocks) {
+  float peak = 0.0f;
+  for (int b = 0; b < blocks; ++b) {
+    host.render(1024);
+    if (!host.lastRenderFinite(1024)) return kNaN;
+    for (int i = 0; i < 1024; ++i) peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
+  }
+  return peak;
+}
+
+// The empty programs put the band filter at its 0.5 Hz floor, which single
+// precision cannot hold stably at these rates: a note's tail selected into
+// program 19 grew into NaN at 192 kHz, and at 22.05 kHz left a state that
+// burst out near 1e10 when program 0 played again (108 at 44.1 kHz).
+class EmptyProgramAtRate : public ::testing::TestWithParam<float> {};
+
+TEST_P(EmptyProgramAtRate, KeepsTheBandFilterStableAndLeavesNoBurst) {
+  const float rate = GetParam();
+  const int quarterSecond = static_cast<int>(rate / 4096.0f) + 1;
+  FuzzHost fresh;
+  fresh.dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+  fresh.dispatch(vst::effMainsChanged, 0, 1);
+  fresh.sendMidi(0x90, 64, 100);
+  const float normal = peakOver(fresh, 2 * quarterSecond);
+
+  FuzzHost host;
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+  host.dispatch(vst::effMainsChanged, 0, 1);
+  host.sendMidi(0x90, 60, 100);
+  peakOver(host, quarterSecond);
+  host.dispatch(vst::effSetProgram, 0, 19);
+  const float empty = peakOver(host, 16 * quarterSecond);
+  EXPECT_TRUE(std::isfinite(empty)) << "program 19 at " << rate << " Hz";
+  EXPECT_LT(empty, 1.0f);
+  host.sendMidi(0x80, 60, 0);
+  host.dispatch(vst::effSetProgram, 0, 0);
+  host.sendMidi(0x90, 64, 100);
+  const float back = peakOver(host, 2 * quarterSecond);
+  EXPECT_TRUE(std::isfinite(back));
+  EXPECT_LT(back, 2.0f * normal) << "program 0 after program 19 at " << rate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, EmptyProgramAtRate, ::testing::Values(22050.0f, 44100.0f, 192000.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                           return std::to_string(static_cast<int>(info.param));
+                         });
+
 // The sound-design file beside a stand-in library path in a folder of its own,
 // loaded into the current program the way the editor's title does it.
 class SoundDesignFolder {
