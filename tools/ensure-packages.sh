@@ -8,7 +8,8 @@
 #
 #   build   what building the native plug-in and corvane-render needs
 #   tests   everything tools/run-all-tests.sh builds and runs
-#   report  what tools/program-report needs (the build set, numpy, matplotlib)
+#   report  what tools/program-report needs (the build set, numpy, matplotlib,
+#           Pillow)
 set -euo pipefail
 
 build=(cmake ninja-build g++ libgtest-dev)
@@ -19,14 +20,14 @@ tests=(
   amsynth dpf-plugins-vst ardour
   python3 bsdutils util-linux valgrind
 )
-report=("${build[@]}" python3 python3-numpy python3-matplotlib)
+report=("${build[@]}" python3 python3-numpy python3-matplotlib python3-pil)
 
 case ${1:-} in
   build) wanted=("${build[@]}") ;;
   tests) wanted=("${tests[@]}") ;;
   report) wanted=("${report[@]}") ;;
   -h | --help)
-    sed -n '2,11s/^# \{0,1\}//p' "$0"
+    sed -n '2,12s/^# \{0,1\}//p' "$0"
     exit 0 ;;
   *)
     echo "ensure-packages.sh: name a set: build, tests or report (see --help)" >&2
