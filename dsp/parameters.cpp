@@ -24,19 +24,19 @@ constexpr Mapping kMappings[kNumParameters] = {
     {2000.0f, 18000.9f, 5.5555556e-5f},  // LPF
 };
 
-float clampValue(float value) {
+}  // namespace
+
+float clampToUnit(float value) {
   if (!(value > 0.0f)) return 0.0f;
   return value > 1.0f ? 1.0f : value;
 }
-
-}  // namespace
 
 bool isParameterIndex(int32_t index) { return index >= 0 && index < kNumParameters; }
 
 int32_t settingFromValue(int32_t index, float value) {
   if (!isParameterIndex(index)) return 0;
   const Mapping& m = kMappings[index];
-  return static_cast<int32_t>(m.bottom) + truncToInt32(m.span * clampValue(value));
+  return static_cast<int32_t>(m.bottom) + truncToInt32(m.span * clampToUnit(value));
 }
 
 float valueFromSetting(int32_t index, float setting) {

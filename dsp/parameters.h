@@ -24,12 +24,17 @@ constexpr int32_t kParameterTextSize = 12;
 // True for the indices 0..5.
 bool isParameterIndex(int32_t index);
 
+// A value brought into 0..1, not-a-number counting as 0: what a setting is
+// made from, and what a host may read back.
+float clampToUnit(float value);
+
 // The setting a value gives; the value is clamped to 0..1 first (NaN counts as
 // 0). For an index outside 0..5 the result is 0.
 int32_t settingFromValue(int32_t index, float value);
 
 // The value that reads a setting back (frequencies may be fractional after a
-// filter design clamped them). 0 for an index outside 0..5.
+// filter design clamped them); outside 0..1 for a setting no value reaches.
+// 0 for an index outside 0..5.
 float valueFromSetting(int32_t index, float setting);
 
 // Writes the setting's display text ("%d" of its truncation) into text, which

@@ -3,6 +3,7 @@
 // pair of queries cost a single read of the engine.
 #include <cstring>
 
+#include "dsp/parameters.h"
 #include "shell/editor_hooks.h"
 #include "shell/quv_vst.h"
 
@@ -101,7 +102,9 @@ void quvVst::setParameter(int32_t index, float value) {
   }
 }
 
-// Value of a parameter; a read serves one following query for the same index.
+// Value of a parameter, within 0..1 as hosts expect even for a setting no value
+// reaches (the display text shows the setting itself); a read serves one
+// following query for the same index.
 float quvVst::getParameter(int32_t index) {
   // Reads change no engine state but race with those that do, and the
   // one-entry cache is shared between host threads.
@@ -112,12 +115,12 @@ float quvVst::getParameter(int32_t index) {
   }
   if (index == cachedParamIndex) {
     cachedParamIndex = -1;
-    return cachedParamValue;
+    return clampToUnit(cachedParamValue);
   }
   cachedParamIndex = index;
   cachedParamValue = readParameter(core, index, cachedParamText);
   core.paramCache[index] = cachedParamValue;
-  return cachedParamValue;
+  return clampToUnit(cachedParamValue);
 }
 
 // Display text of a parameter, sharing the read-back cache with getParameter.

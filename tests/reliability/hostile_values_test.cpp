@@ -143,6 +143,56 @@ TEST(HostileValues, MalformedChunksAreRefusedAndLeaveTheBankAlone) {
   }
 }
 
+// Settings no parameter value reaches (from a chunk, the sound-design file or
+// the empty programs' 100 Hz low-pass): the host reads the nearest end of
+// 0..1, as hosts expect, and the display text still shows the setting. They
+// read -0.1056 for program 19's low-pass and up to 2.0 before.
+TEST(HostileValues, ReadBacksOfSettingsPastTheirRangeStayWithinZeroToOne) {
+  struct Case {
+    const char* what;
+    size_t offset;  // in the record; 0 leaves program 19 as it is
+    float floatValue;
+    int8_t byteValue;
+    int32_t index;
+    float expected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"empty program's low-pass", 0, 0.0f, 0, 5, 0.0f, "100"},
+      {"window above 100", offsetof(ProgramRecord, windowAmount), 0.0f, 127, 0, 1.0f, "127"},
+      {"modulation below 0", offsetof(ProgramRecord, modDepth), 0.0f, -128, 1, 0.0f, "-128"},
+      {"attack below -80", offsetof(ProgramRecord, attackScale), 0.0f, -128, 2, 0.0f, "-128"},
+      {"high-pass above 1500 Hz", offsetof(ProgramRecord, hpfFreq), 3000.0f, 0, 4, 1.0f, "3000"},
+      {"low-pass at twice its top", offsetof(ProgramRecord, lpfFreq), 38000.0f, 0, 5, 1.0f, "38000"},
+  };
+  for (const Case& c : cases) {
+    FuzzHost host;
+    host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    host.dispatch(vst::effSetProgram, 0, 19);
+    if (c.offset != 0) {
+      void* data = nullptr;
+      ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
+      std::vector<unsigned char> record(static_cast<unsigned char*>(data),
+                                        static_cast<unsigned char*>(data) + kRecordSize);
+      if (c.byteValue != 0) {
+        std::memcpy(record.data() + c.offset, &c.byteValue, 1);
+      } else {
+        std::memcpy(record.data() + c.offset, &c.floatValue, sizeof c.floatValue);
+      }
+      ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, kRecordSize, record.data()), kRecordSize);
+      host.dispatch(vst::effSetProgram, 0, 0);
+      host.dispatch(vst::effSetProgram, 0, 19);
+    }
+    // Both orders of the read-back pair, which share the one-entry cache.
+    EXPECT_EQ(host.effect->getParameter(host.effect, c.index), c.expected) << c.what;
+    char text[vst::kVstMaxParamStrLen + 1] = {};
+    host.dispatch(vst::effGetParamDisplay, c.index, 0, text);
+    EXPECT_STREQ(text, c.text) << c.what;
+    host.dispatch(vst::effGetParamDisplay, c.index, 0, text);
+    EXPECT_EQ(host.effect->getParameter(host.effect, c.index), c.expected) << c.what;
+  }
+}
+
 // A program whose every byte behind the header is a NaN pattern, or whose
 // integers are all at their extremes.
 std::vector<unsigned char> garbageBank(FuzzHost& host, unsigned char fill) {
