@@ -110,7 +110,18 @@ int32_t processMidi(PluginCore& core, int32_t status, int16_t data1, int16_t dat
 int32_t renderBlock(PluginCore& core, float** outputs, int32_t n);
 // Selects program index (0..19) or re-applies the current one (negative).
 void applyProgram(PluginCore& core, int32_t index);
-// Everything that depends on the rate; ends with applyProgram(-1).
+// The rates the engine serves. Below 6.3 kHz the highest notes' periods round
+// to no sample at all (8 kHz is the lowest rate in use). Above 384 kHz, the
+// highest rate audio interfaces commonly run, nothing is gained: the slowest
+// ensemble sweep (0.1 Hz) moves its phase by only four units in the last place
+// per sample there, and the rise curve, the ensemble ring and the wavetables
+// grow with the rate (a billion hertz asked for 316 MB and 1.4 s).
+constexpr float kLowestSampleRate = 8000.0f;
+constexpr float kHighestSampleRate = 384000.0f;
+// True for a finite rate from kLowestSampleRate to kHighestSampleRate.
+bool isServedSampleRate(float sampleRate);
+// Everything that depends on the rate; ends with applyProgram(-1). Any rate
+// is survived (the shell offers only served ones).
 void setupSampleRate(PluginCore& core, float sampleRate);
 // The six automatable parameters. Values outside 0..1 are clamped (NaN counts
 // as 0); indices outside 0..5 are ignored, and read as 0 with text untouched.

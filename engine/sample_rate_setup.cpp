@@ -49,6 +49,10 @@ void repointRiseCurves(Engine& engine) {
 
 }  // namespace
 
+bool isServedSampleRate(float sampleRate) {
+  return sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate;
+}
+
 void setupSampleRate(PluginCore& core, float sampleRate) {
   // Not-a-number or infinite rates would size tables from garbage.
   if (!std::isfinite(sampleRate)) return;

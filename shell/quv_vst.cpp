@@ -142,6 +142,10 @@ void quvVst::suspend() { suspended.store(1); }
 void quvVst::resume() { suspended.store(0); }
 
 void quvVst::setSampleRate(float rate) {
+  // A rate the engine cannot serve (not finite, none at all, below the top
+  // notes' periods, absurdly high) is refused: the previous one stays in force
+  // everywhere, so later filter designs keep using it.
+  if (!isServedSampleRate(rate)) return;
   // The set-up rebuilds tables the audio thread reads, so it is a change like
   // any other even though hosts only send it while not processing.
   EditScope edit(gate);

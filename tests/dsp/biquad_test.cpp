@@ -165,7 +165,8 @@ TEST(BiquadStability, UnstableDesignsTakeTheNearestStableFrequency) {
 }
 
 // Every type at frequencies from below its floor to past half the rate, at
-// every usual rate: the stored coefficients keep the margin, and a full-scale
+// the usual rates and the ends of the range the plug-in accepts: the stored
+// coefficients keep the margin, and a full-scale
 // burst (noise, a constant, the highest frequency) dies away to an exactly
 // silent state, never leaving the finite numbers on the way. Before the
 // margin a 0.5 Hz band grew into NaN at 22.05 and 192 kHz and held its state
@@ -184,7 +185,7 @@ TEST(BiquadStability, EveryDesignDecaysToSilenceAfterAFullScaleBurst) {
   }
   std::vector<float> quiet(kChunk);
   for (float rate : {8000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
-                     192000.0f}) {
+                     192000.0f, 384000.0f}) {
     std::vector<float> frequencies = {0.1f};
     for (float hz = 0.5f; hz < 0.45f * rate; hz *= 2.0f) frequencies.push_back(hz);
     for (float share : {0.45f, 0.49f, 0.495f, 0.499f, 0.4999f, 0.5f, 0.6f, 1.0f, 3.0f}) {

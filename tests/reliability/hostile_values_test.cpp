@@ -111,6 +111,42 @@ TEST(HostileValues, ProgramNumbersPastTheBankChangeNothing) {
   }
 }
 
+// Rates the engine cannot serve are refused and the previous one stays in
+// force: after +inf a low-pass write designed its poles at z = 1 and the
+// output grew for as long as it played, and a billion hertz took 316 MB and
+// 1.4 s to set up. The ends of the range are served.
+TEST(HostileValues, RatesTheEngineCannotServeAreRefused) {
+  FuzzHost host;
+  host.changeRate(48000.0f);
+  const auto& plugin = *static_cast<const quvVst*>(host.object());
+  const float refused[] = {kNaN, kInf, -kInf, 0.0f, -48000.0f, 1.0f, 99.0f, 6300.0f, 7999.5f,
+                           std::nextafter(384000.0f, kInf), 1e9f,
+                           std::numeric_limits<float>::max()};
+  for (float rate : refused) {
+    host.changeRate(rate);
+    EXPECT_EQ(plugin.core.sampleRate, 48000.0f) << rate;
+    EXPECT_EQ(plugin.core.engine->sampleRate, 48000.0f) << rate;
+    EXPECT_EQ(plugin.core.engine->tableLength, 480) << rate;
+    EXPECT_EQ(plugin.getSampleRate(), 48000.0f) << rate;
+    host.effect->setParameter(host.effect, 5, 1.0f);  // designed at the rate in force
+    char text[vst::kVstMaxParamStrLen + 1] = {};
+    host.dispatch(vst::effGetParamDisplay, 5, 0, text);
+    EXPECT_STREQ(text, "20000") << rate;
+  }
+  const float peak = notePeak(host);
+  EXPECT_TRUE(std::isfinite(peak));
+  EXPECT_GT(peak, 1e-3f);
+  EXPECT_LT(peak, 4.0f);
+  for (float rate : {kLowestSampleRate, kHighestSampleRate}) {
+    host.changeRate(rate);
+    EXPECT_EQ(plugin.core.sampleRate, rate);
+    EXPECT_EQ(plugin.core.engine->tableLength, static_cast<int32_t>(rate / 100.0f));
+    const float served = notePeak(host);
+    EXPECT_TRUE(std::isfinite(served)) << rate;
+    EXPECT_GT(served, 1e-3f) << rate;
+  }
+}
+
 TEST(HostileValues, MalformedChunksAreRefusedAndLeaveTheBankAlone) {
   FuzzHost host;
   start(host);
