@@ -32,6 +32,15 @@ constexpr int kRpnMsb = 101;
 constexpr int kAllSoundOff = 120;
 constexpr int kAllNotesOff = 123;
 
+// The capacity a queue that must hold `needed` entries grows to: at least
+// double the present one, so that a host handing over many small lists before
+// a block costs a number of copies that grows with the events, not with their
+// square (100,000 lists of 10 took 36 s at "needed + 32" each time), and never
+// less than what is needed plus the margin.
+int64_t grownCapacity(int32_t capacity, int64_t needed) {
+  return std::max<int64_t>(needed + kQueueGrowthMargin, 2 * int64_t{capacity});
+}
+
 // Moves the queue to storage for `wanted` entries; on failure the queue stays
 // as it is and the caller keeps only what fits.
 void growQueue(QueuedEvent*& queue, int32_t count, int32_t& capacity, int64_t wanted) {
@@ -77,7 +86,7 @@ int32_t quvVst::processEvents(vst::VstEvents* events) {
   if (n <= 0) return 1;
   const int64_t needed = static_cast<int64_t>(eventCount) + n;
   if (needed > eventCapacity)
-    growQueue(eventQueue, eventCount, eventCapacity, needed + kQueueGrowthMargin);
+    growQueue(eventQueue, eventCount, eventCapacity, grownCapacity(eventCapacity, needed));
   // Hosts allocate numEvents pointers where the record declares two: reach
   // them through a pointer to the first, never by indexing the array past
   // its declared bound (undefined behaviour that UBSan reports).

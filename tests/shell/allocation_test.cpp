@@ -78,7 +78,7 @@ TEST(Allocation, QueueThatCannotGrowKeepsWhatFits) {
   EXPECT_EQ(plugin.calls[1023], midi(0x90, 1023 % 128, 1 + 1023 / 128));
   // With storage available again the queue grows as usual.
   plugin.processEvents(events);
-  EXPECT_EQ(plugin.queueCapacity(), 1132);
+  EXPECT_EQ(plugin.queueCapacity(), 2048);
 }
 
 TEST(Allocation, ConstructionFailingAnywhereThrowsAndLeavesNothingBehind) {

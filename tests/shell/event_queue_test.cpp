@@ -1,6 +1,7 @@
 // Event intake: what is queued, how the queue grows, what is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "recording_vst.h"
@@ -47,13 +48,21 @@ TEST_F(EventQueue, SuspendedPluginQueuesNothingAndAnswersZero) {
   EXPECT_EQ(plugin.queuedEventCount(), 0);
 }
 
-TEST_F(EventQueue, GrowsToWhatIsNeededPlusMargin) {
+// The queue grows to at least double its capacity, and never to less than
+// what is needed plus 32.
+TEST_F(EventQueue, GrowsToAtLeastDoubleAndToWhatIsNeededPlusMargin) {
   EXPECT_EQ(plugin.queueCapacity(), 1024);
   EventList many;
   for (int k = 0; k < 1100; ++k) many.midi(k % 500, 0x90, k % 128, 1 + k % 127);
   EXPECT_EQ(plugin.processEvents(many.get()), 1);
-  EXPECT_EQ(plugin.queueCapacity(), 1132);
+  EXPECT_EQ(plugin.queueCapacity(), 2048);
   EXPECT_EQ(plugin.queuedEventCount(), 1100);
+  RecordingVst large;
+  large.resume();
+  EventList flood;
+  for (int k = 0; k < 3000; ++k) flood.midi(0, 0x90, k % 128, 1);
+  large.processEvents(flood.get());
+  EXPECT_EQ(large.queueCapacity(), 3032);
 
   // Events queued before the growth keep their place in front of the new ones.
   RecordingVst second;
@@ -64,7 +73,7 @@ TEST_F(EventQueue, GrowsToWhatIsNeededPlusMargin) {
   second.processEvents(first.get());
   EXPECT_EQ(second.queueCapacity(), 1024);
   second.processEvents(rest.get());
-  EXPECT_EQ(second.queueCapacity(), 1132);
+  EXPECT_EQ(second.queueCapacity(), 2048);
   float l[4], r[4];
   float* outputs[2] = {l, r};
   second.processReplacing(nullptr, outputs, 4);
@@ -72,6 +81,41 @@ TEST_F(EventQueue, GrowsToWhatIsNeededPlusMargin) {
   EXPECT_EQ(second.calls[999], midi(0x90, 999 % 128, 1));
   EXPECT_EQ(second.calls[1000], midi(0x80, 0, 0));
   EXPECT_EQ(second.calls[1100], render(4));
+}
+
+// A host that hands over a million events in 100,000 lists of ten before one
+// block. Growing to "needed + 32" each time moved the queue on almost every
+// call, 1.2e10 entries in all (36 s, the worst call 61 ms on the audio
+// thread); geometric growth moves it ten times, each entry about once.
+TEST_F(EventQueue, ManySmallListsBeforeABlockMoveTheQueueRarely) {
+  constexpr int kCalls = 100000;
+  constexpr int kPerCall = 10;
+  EventList ten;
+  for (int k = 0; k < kPerCall; ++k) ten.midi(k, 0x90, k, 1);
+  vst::VstEvents* list = ten.get();
+  int moves = 0;
+  int64_t moved = 0;
+  int32_t largestMove = 0;
+  for (int call = 0; call < kCalls; ++call) {
+    const int32_t capacity = plugin.queueCapacity();
+    const int32_t queued = plugin.queuedEventCount();
+    plugin.processEvents(list);
+    if (plugin.queueCapacity() != capacity) {
+      ASSERT_GE(plugin.queueCapacity(), 2 * capacity);
+      ASSERT_GE(plugin.queueCapacity(), queued + kPerCall + 32);
+      ++moves;
+      moved += queued;
+      largestMove = std::max(largestMove, queued);
+    }
+  }
+  EXPECT_EQ(plugin.queuedEventCount(), kCalls * kPerCall);
+  EXPECT_EQ(moves, 10);  // 1024 doubled ten times holds the million
+  EXPECT_LE(moved, 2 * int64_t{kCalls} * kPerCall);
+  // The worst call moves what the queue held before its last doubling, once.
+  EXPECT_LE(largestMove, plugin.queueCapacity() / 2);
+  const std::vector<EngineCall> calls = runBlock(kCalls);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const EngineCall& c) { return c.kind == 'm'; }),
+            kCalls * kPerCall);
 }
 
 TEST_F(EventQueue, EventsOfSeveralCallsAreHandledInArrivalOrder) {
