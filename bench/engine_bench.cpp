@@ -1,21 +1,31 @@
-// renderBlock at 44.1 kHz in full 1024-sample stretches: idle, and with all
-// eight voices holding notes of "Alto Sax". The counter per_sample is the
-// figure to compare.
+// renderBlock at 44.1 kHz in full 1024-sample stretches, "Alto Sax", once per
+// kernel kind this processor runs (scalar first): idle, eight held voices, the
+// first half second after eight note-ons, a release, and the voices and the
+// chain alone. The counter per_sample is the figure to compare; the kernels'
+// ratios come from one run of this program.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/sound_kernels.h"
+#include "engine/voice_render.h"
 
 namespace corvane {
 namespace {
+
+constexpr int16_t kChord[kNumVoices] = {48, 52, 55, 60, 64, 67, 71, 74};
+constexpr int32_t kHalfSecondBlocks = 22;  // 22 x 1024 samples at 44.1 kHz
+constexpr int32_t kReleaseBlocks = 5;      // past the 80 ms release, into the silence after it
 
 struct BenchCore {
   PluginCore core;
   std::vector<float> left = std::vector<float>(kBlockLimit);
   std::vector<float> right = std::vector<float>(kBlockLimit);
-  BenchCore() {
+  explicit BenchCore(const SoundKernels& kernels) {
     std::memset(&core, 0, sizeof core);
     core.capabilities = kCapabilityEvents | kCapabilityMidiEvents;
     core.sampleRate = 44100.0f;
@@ -24,40 +34,110 @@ struct BenchCore {
     for (MidiChannelState& channel : core.midiChannels) resetMidiChannel(channel);
     if (!constructPluginCore(core, false, nullptr)) std::abort();
     setupSampleRate(core, 44100.0f);
+    core.engine->kernels = &kernels;
   }
   ~BenchCore() { teardownPluginCore(core); }
+  BenchCore(const BenchCore&) = delete;
+  BenchCore& operator=(const BenchCore&) = delete;
   void render() {
     float* outputs[2] = {left.data(), right.data()};
     renderBlock(core, outputs, kBlockLimit);
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
   }
+  void chord() {
+    for (int16_t note : kChord) processMidi(core, 0x90, note, 100);
+  }
+  void release() {
+    for (int16_t note : kChord) processMidi(core, 0x80, note, 0);
+  }
+  int sounding() const {
+    int n = 0;
+    for (const Voice& voice : core.engine->voices) n += voice.state != kVoiceIdle;
+    return n;
+  }
 };
 
 // Seconds per rendered sample, shown with an SI prefix (n = nanoseconds).
-void reportPerSample(benchmark::State& state) {
-  state.counters["per_sample"] = benchmark::Counter(
-      kBlockLimit, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void reportPerSample(benchmark::State& state, int32_t blocksPerIteration) {
+  state.counters["per_sample"] =
+      benchmark::Counter(static_cast<double>(kBlockLimit) * blocksPerIteration,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const SoundKernels& kernelsArgument(benchmark::State& state) {
+  const SoundKernels* kernels = kernelsOf(static_cast<KernelKind>(state.range(0)));
+  if (kernels == nullptr) std::abort();
+  state.SetLabel(kernels->name);
+  return *kernels;
 }
 
 void BM_RenderBlockIdle(benchmark::State& state) {
-  BenchCore bench;
+  BenchCore bench(kernelsArgument(state));
   for (auto _ : state) bench.render();
-  reportPerSample(state);
+  reportPerSample(state, 1);
 }
-BENCHMARK(BM_RenderBlockIdle);
 
 void BM_RenderBlockEightVoices(benchmark::State& state) {
-  BenchCore bench;
-  const int16_t notes[kNumVoices] = {48, 52, 55, 60, 64, 67, 71, 74};
-  for (int16_t note : notes) processMidi(bench.core, 0x90, note, 100);
+  BenchCore bench(kernelsArgument(state));
+  bench.chord();
+  // Past the attacks and the first decay: the held sound that lasts.
+  for (int k = 0; k < 40; ++k) bench.render();
   for (auto _ : state) bench.render();
-  int sounding = 0;
-  for (const Voice& voice : bench.core.engine->voices) sounding += voice.state == kVoiceHeld;
-  if (sounding != kNumVoices) state.SkipWithError("not all eight voices were sounding");
-  reportPerSample(state);
+  if (bench.sounding() != kNumVoices) state.SkipWithError("not all eight voices were sounding");
+  reportPerSample(state, 1);
 }
-BENCHMARK(BM_RenderBlockEightVoices);
+
+// Times `blocks` renders of a fresh engine after `prepare` (not timed).
+template <typename Prepare>
+void timeFreshRenders(benchmark::State& state, int32_t blocks, Prepare prepare) {
+  const SoundKernels& kernels = kernelsArgument(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bench = std::make_unique<BenchCore>(kernels);
+    prepare(*bench);
+    state.ResumeTiming();
+    for (int32_t k = 0; k < blocks; ++k) bench->render();
+  }
+  reportPerSample(state, blocks);
+}
+
+void BM_RenderBlockAfterNoteOns(benchmark::State& state) {
+  timeFreshRenders(state, kHalfSecondBlocks, [](BenchCore& bench) { bench.chord(); });
+}
+
+void BM_RenderBlockRelease(benchmark::State& state) {
+  timeFreshRenders(state, kReleaseBlocks, [](BenchCore& bench) {
+    bench.chord();
+    for (int k = 0; k < 10; ++k) bench.render();
+    bench.release();
+  });
+}
+
+void BM_VoicesEightHeld(benchmark::State& state) {
+  const SoundKernels& kernels = kernelsArgument(state);
+  BenchCore bench(kernels);
+  bench.chord();
+  for (int k = 0; k < 40; ++k) bench.render();
+  for (auto _ : state) {
+    kernels.renderVoices(*bench.core.engine, bench.left.data(), kBlockLimit);
+    benchmark::DoNotOptimize(bench.left.data());
+    benchmark::ClobberMemory();
+  }
+  reportPerSample(state, 1);
+}
+
+void kernelKinds(benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < kKernelKinds; ++k) {
+    if (kernelsOf(static_cast<KernelKind>(k)) != nullptr) b->Arg(k);
+  }
+}
+
+BENCHMARK(BM_RenderBlockEightVoices)->Apply(kernelKinds);
+BENCHMARK(BM_RenderBlockAfterNoteOns)->Apply(kernelKinds);
+BENCHMARK(BM_RenderBlockRelease)->Apply(kernelKinds);
+BENCHMARK(BM_RenderBlockIdle)->Apply(kernelKinds);
+BENCHMARK(BM_VoicesEightHeld)->Apply(kernelKinds);
 
 }  // namespace
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "dsp/waveshaper.h"
 #include "engine/engine.h"
 #include "engine/midi_codes.h"
+#include "engine/sound_kernels.h"
 #include "engine/storage.h"
 
 namespace corvane {
@@ -136,6 +137,7 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   }
 
   engine->currentProgram = &engine->programs[0];
+  engine->kernels = &defaultKernels();
   engine->sampleRate = core.sampleRate;
   engine->carrierTable = engine->modulatorTable = engine->lfoTable = engine->curveTable = nullptr;
 

@@ -11,8 +11,11 @@
 #include "dsp/waveshaper.h"
 #include "engine/plugin_core.h"
 #include "engine/program_record.h"
+#include "engine/voice_kernels.h"
 
 namespace corvane {
+
+struct SoundKernels;
 
 constexpr int kNumVoices = 8;
 constexpr int kNumEnvelopes = 3;
@@ -89,7 +92,12 @@ struct Engine {
   int32_t tableLength;
   int32_t curveLength;
   GuiControl controls[kNumControls];
+  // How renderBlock computes (engine/sound_kernels.h); null means scalar.
+  const SoundKernels* kernels;
+  VoiceScratch voiceScratch;
 };
+
+static_assert(kLanes == kNumVoices);
 
 // The module-wide tables the core construction fills.
 extern float noteFrequency[128];

@@ -1,21 +1,17 @@
 #include "engine/voice_render.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "dsp/effect_chain.h"
 #include "engine/engine.h"
 #include "engine/envelope.h"
 #include "engine/midi_codes.h"
+#include "engine/sound_kernels.h"
 #include "engine/table_read.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr float kLfoDisplacementPercent = 0.01f;  // lfoDepth wobbles the displacement in percent
-constexpr float kLfoPitchWobble = 0.000002f;      // and the plain oscillator's pitch by this much
-constexpr int32_t kElapsedLimit = std::numeric_limits<int32_t>::max();
 
 struct Tables {
   const float* carrier;
@@ -112,7 +108,8 @@ int32_t renderBlock(PluginCore& core, float** outputs, int32_t n) {
   Engine& engine = *core.engine;
   float* out1 = outputs[0];
   float* out2 = outputs[1];
-  if (n > 0) renderVoices(engine, out1, n);
+  const SoundKernels& kernels = engine.kernels != nullptr ? *engine.kernels : *kernelsOf(KernelKind::scalar);
+  if (n > 0) kernels.renderVoices(engine, out1, n);
 
   const ProgramRecord& program = *engine.currentProgram;
   const MidiChannelState& first = core.midiChannels[0];
@@ -120,7 +117,7 @@ int32_t renderBlock(PluginCore& core, float** outputs, int32_t n) {
                              first.firstOutputGain, first.secondOutputGain};
   const ChainStages stages{&engine.bandFilter, &engine.levelDelayLine, &engine.ensemble,
                            &engine.highPass,   &engine.lowPass,        &engine.shaper};
-  runEffectChain(stages, routing, out1, out2, n);
+  kernels.runChain(engine, stages, routing, out1, out2, n);
   return 0;
 }
 

@@ -2,7 +2,8 @@
 # Builds every configuration and runs every test: the native suite, the same
 # suite under ASan+UBSan and again under TSan, the Windows build's
 # suite under Wine, the Linux/Windows render cross-check and a bounded fuzzing
-# run of every fuzz target. First installs the Debian packages it needs when
+# run of every fuzz target, with the fast sound kernels in lockstep against
+# the scalar path meanwhile. First installs the Debian packages it needs when
 # any are missing (tools/ensure-packages.sh). Exits non-zero when anything
 # fails; nothing is skipped silently.
 set -euo pipefail
@@ -55,7 +56,17 @@ win64() { build win64 && ctest --preset win64 -j 4; }
 
 cross_check() { tools/cross-check.sh; }
 
-fuzz() { CORVANE_FUZZ_SECONDS=$fuzz_seconds fuzz/run-fuzzers.sh; }
+# Beside the fuzz targets, the long lockstep run of the fast sound kernels
+# against the scalar path (native build, as long as a fuzz target per kernel).
+fuzz() {
+  local log=build/native/lockstep.log
+  build/native/tests/corvane_lockstep --seconds "$fuzz_seconds" >"$log" 2>&1 &
+  local lockstep_pid=$! fuzz_status=0 lockstep_status=0
+  CORVANE_FUZZ_SECONDS=$fuzz_seconds fuzz/run-fuzzers.sh || fuzz_status=$?
+  wait "$lockstep_pid" || lockstep_status=$?
+  cat "$log"
+  [ "$fuzz_status" = 0 ] && [ "$lockstep_status" = 0 ]
+}
 
 step "native build and tests" native
 step "ASan+UBSan build and tests" asan

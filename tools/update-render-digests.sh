@@ -24,5 +24,5 @@ done
 [ -f "$build/CMakeCache.txt" ] || cmake --preset native -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target corvane_render_digests -j 8 >/dev/null
 file=$root/tests/sound/render_digests.txt
-CORVANE_KERNEL=scalar "$build/tests/corvane_render_digests" "$file"
+"$build/tests/corvane_render_digests" "$file"
 git -C "$root" diff --stat -- "$file" || true

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "alloc_hooks.h"
+#include "engine/sound_kernels.h"
 #include "recording_vst.h"
 #include "support/vst_events.h"
 
@@ -33,9 +35,15 @@ EventList busyBlock(int32_t frames) {
   return events;
 }
 
-TEST(Allocation, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNothing) {
+// Every kernel this processor runs: the fast ones keep their scratch in the engine.
+class AllocationOfKernel : public ::testing::TestWithParam<KernelKind> {};
+
+TEST_P(AllocationOfKernel, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNothing) {
   if (!allocationHooksActive()) GTEST_SKIP() << "the sanitizer owns the allocator here";
+  const SoundKernels* kernels = kernelsOf(GetParam());
+  if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
   quvVst plugin(&hostAnswering2400);
+  plugin.core.engine->kernels = kernels;
   plugin.setSampleRate(44100.0f);
   plugin.resume();
   constexpr int32_t kFrames = 2000;  // more than one stretch between some events
@@ -54,6 +62,12 @@ TEST(Allocation, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNothing) {
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel,
+                         ::testing::Values(KernelKind::scalar, KernelKind::sse2, KernelKind::avx2),
+                         [](const ::testing::TestParamInfo<KernelKind>& info) {
+                           return std::string(kernelName(info.param));
+                         });
 
 TEST(Allocation, QueueThatCannotGrowKeepsWhatFits) {
   if (!allocationHooksActive()) GTEST_SKIP() << "the sanitizer owns the allocator here";

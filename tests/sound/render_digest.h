@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound_kernels.h"
 #include "shell/quv_vst.h"
 
 namespace corvane::sound {

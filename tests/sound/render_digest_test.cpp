@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "render_digest.h"
@@ -70,22 +71,30 @@ TEST(RenderDigests, FileCoversEveryCaseOnce) {
   EXPECT_EQ(lines.size(), allDigestCases().size());
 }
 
-class RenderDigestsOfLayout : public ::testing::TestWithParam<size_t> {};
+// Every kernel this processor runs renders every layout to the recorded digests.
+class RenderDigestsOfLayout
+    : public ::testing::TestWithParam<std::tuple<size_t, KernelKind>> {};
 
 TEST_P(RenderDigestsOfLayout, MatchTheRecordedOnes) {
-  expectRecordedDigests(casesOfLayout(GetParam()), {});
+  const SoundKernels* kernels = kernelsOf(std::get<1>(GetParam()));
+  if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
+  expectRecordedDigests(casesOfLayout(std::get<0>(GetParam())),
+                        [kernels](quvVst& plugin) { plugin.core.engine->kernels = kernels; });
 }
 
-std::string layoutName(const ::testing::TestParamInfo<size_t>& info) {
-  std::string name = digestLayouts()[info.param].name;
+std::string layoutName(const ::testing::TestParamInfo<std::tuple<size_t, KernelKind>>& info) {
+  std::string name = digestLayouts()[std::get<0>(info.param)].name;
   for (char& c : name) {
     if (c == '-') c = '_';
   }
-  return name;
+  return name + "_" + kernelName(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RenderDigestsOfLayout,
-                         ::testing::Range(size_t{0}, digestLayouts().size()), layoutName);
+                         ::testing::Combine(::testing::Range(size_t{0}, digestLayouts().size()),
+                                            ::testing::Values(KernelKind::scalar, KernelKind::sse2,
+                                                              KernelKind::avx2)),
+                         layoutName);
 
 }  // namespace
 }  // namespace corvane::sound

@@ -1,4 +1,5 @@
-// Writes the render digest file: every case rendered by the current build.
+// Writes the render digest file: every case rendered by the current build on
+// the scalar sound path, the reference every kernel must match.
 // Run only on purpose (tools/update-render-digests.sh), after a change that is
 // meant to alter the sound; the diff of the file then shows what changed.
 #include <cstdio>
@@ -24,7 +25,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> errors(cases.size());
   runParallel(cases.size(), digestThreads(), [&](size_t i) {
     Digest d;
-    if (renderDigest(cases[i], d, errors[i])) lines[i] = digestLine(cases[i], d);
+    const PluginPreparation scalar = [](corvane::quvVst& plugin) {
+      plugin.core.engine->kernels = corvane::kernelsOf(corvane::KernelKind::scalar);
+    };
+    if (renderDigest(cases[i], d, errors[i], scalar)) lines[i] = digestLine(cases[i], d);
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     if (lines[i].empty()) {

@@ -1,7 +1,8 @@
-# The sound pinned: render digests of every source x program x layout.
+# The sound pinned: render digests of every source x program x layout, and
+# every fast kernel in lockstep with the scalar path.
 set(sound_dir ${CMAKE_CURRENT_SOURCE_DIR}/sound)
-add_library(corvane_digest_lib STATIC ${sound_dir}/render_digest.cpp)
-target_include_directories(corvane_digest_lib PUBLIC ${PROJECT_SOURCE_DIR} ${sound_dir})
+add_library(corvane_digest_lib STATIC ${sound_dir}/render_digest.cpp ${sound_dir}/lockstep.cpp)
+target_include_directories(corvane_digest_lib PUBLIC ${PROJECT_SOURCE_DIR} ${sound_dir} ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvane_digest_lib PUBLIC corvane_shell corvane_render_lib corvane_options)
 target_compile_definitions(corvane_digest_lib PRIVATE CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
@@ -9,7 +10,11 @@ target_compile_definitions(corvane_digest_lib PRIVATE CORVANE_SOURCE_DIR="${PROJ
 add_executable(corvane_render_digests ${sound_dir}/render_digests_tool.cpp)
 target_link_libraries(corvane_render_digests PRIVATE corvane_digest_lib)
 
-add_executable(corvane_sound_tests ${sound_dir}/render_digest_test.cpp)
+# The long lockstep run of the fuzzing stage.
+add_executable(corvane_lockstep ${sound_dir}/lockstep_tool.cpp)
+target_link_libraries(corvane_lockstep PRIVATE corvane_digest_lib)
+
+add_executable(corvane_sound_tests ${sound_dir}/render_digest_test.cpp ${sound_dir}/lockstep_test.cpp)
 target_link_libraries(corvane_sound_tests PRIVATE corvane_digest_lib GTest::gtest GTest::gtest_main)
 target_compile_definitions(corvane_sound_tests PRIVATE CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 if(CORVANE_SANITIZE)
@@ -22,3 +27,14 @@ if(WIN32)
 else()
   gtest_discover_tests(corvane_sound_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS digest)
 endif()
+
+# The AVX2 objects export only their entry points and, on Windows, never spill
+# to the stack with aligned 256-bit moves.
+if(WIN32)
+  set(object_tools -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DCHECK_STACK_ALIGNMENT=ON)
+else()
+  set(object_tools -DNM=nm -DOBJDUMP=objdump -DCHECK_STACK_ALIGNMENT=OFF)
+endif()
+add_test(NAME avx2_objects_are_self_contained
+  COMMAND ${CMAKE_COMMAND} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:corvane_engine>,;>" ${object_tools}
+          -P ${sound_dir}/check_avx2_objects.cmake)

@@ -1,0 +1,176 @@
+#include "engine/voice_kernels.h"
+
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/table_read.h"
+#include "engine/voice_render.h"
+
+namespace corvane {
+
+namespace {
+
+bool insideTable(float position, float length) { return position >= 0.0f && position < length; }
+
+// What the lanes assume: usable tables, a known state byte, all three
+// envelopes on one rise curve of at least two entries, an elapsed time that
+// neither is negative nor reaches its limit in this call, and phases inside
+// the table. Anything else is rendered by the scalar code.
+bool lanesCanRender(const Engine& engine, int32_t n) {
+  const int32_t tableLength = engine.tableLength;
+  if (tableLength <= 0 || engine.carrierTable == nullptr || engine.modulatorTable == nullptr ||
+      engine.lfoTable == nullptr) {
+    return false;
+  }
+  const float length = static_cast<float>(tableLength);
+  const float* curve = nullptr;
+  int32_t curveSize = 0;
+  bool anySounding = false;
+  for (int j = 0; j < kNumVoices; ++j) {
+    const Voice& voice = engine.voices[j];
+    if (voice.state == kVoiceIdle) continue;
+    if (voice.state != kVoiceHeld && voice.state != kVoiceReleased) return false;
+    if (voice.envelopeCount != kNumEnvelopes || voice.envelopes == nullptr ||
+        voice.levels == nullptr || voice.heldLevels == nullptr) {
+      return false;
+    }
+    if (voice.elapsed < 0 || voice.elapsed > kElapsedLimit - n) return false;
+    if (!insideTable(voice.pmPhase, length) || !insideTable(voice.carrierPhase, length) ||
+        !insideTable(engine.voiceLfo[j].phase, length)) {
+      return false;
+    }
+    for (int e = 0; e < kNumEnvelopes; ++e) {
+      const PreparedEnvelope& env = voice.envelopes[e];
+      if (!anySounding) {
+        curve = env.riseCurve;
+        curveSize = env.riseCurveSize;
+        anySounding = true;
+      } else if (env.riseCurve != curve || env.riseCurveSize != curveSize) {
+        return false;
+      }
+    }
+  }
+  return !anySounding || (curve != nullptr && curveSize >= 2);
+}
+
+void loadEnvelope(LaneEnvelope& lane, int j, const Voice& voice, int e) {
+  const PreparedEnvelope& env = voice.envelopes[e];
+  const int32_t d = int32_t{voice.note} - int32_t{env.keySplit};
+  const float slope = d > 0 ? env.slopeAbove : env.slopeBelow;
+  lane.keyFactor[j] = static_cast<float>(d) * slope + 1.0f;
+  for (int k = 0; k < 4; ++k) {
+    lane.ends[k][j] = static_cast<float>(env.segmentEnds[k]);
+    lane.inverseDurations[k][j] = env.inverseDurations[k];
+  }
+  for (int k = 0; k < 5; ++k) lane.levels[k][j] = env.levels[k];
+  lane.releaseEnd[j] = static_cast<float>(env.releaseUs);
+  lane.releaseZero[j] = env.releaseUs == 0 ? -1 : 0;
+  lane.inverseRelease[j] = env.inverseRelease;
+  lane.heldLevel[j] = voice.heldLevels[e];
+  lane.level[j] = voice.levels[e];
+}
+
+// Silent lanes hold zeros: their reads stay inside the tables and their
+// results are masked away.
+int loadLanes(const Engine& engine, VoiceLanes& lanes) {
+  std::memset(&lanes, 0, sizeof lanes);
+  int sounding = 0;
+  for (int j = 0; j < kNumVoices; ++j) {
+    const Voice& voice = engine.voices[j];
+    if (voice.state == kVoiceIdle) continue;
+    sounding |= 1 << j;
+    lanes.active[j] = -1;
+    lanes.held[j] = voice.state == kVoiceHeld ? -1 : 0;
+    lanes.elapsed[j] = voice.elapsed;
+    lanes.usPerSample[j] = voice.usPerSample;
+    lanes.pmPhase[j] = voice.pmPhase;
+    lanes.carrierPhase[j] = voice.carrierPhase;
+    lanes.lfoPhase[j] = engine.voiceLfo[j].phase;
+    lanes.lfoStep[j] = engine.voiceLfo[j].step;
+    lanes.noteStep[j] = engine.noteStep[voice.note & 0x7F];
+    lanes.velocity[j] = static_cast<float>(voice.velocity);
+    for (int e = 0; e < kNumEnvelopes; ++e) loadEnvelope(lanes.envelopes[e], j, voice, e);
+    lanes.curve = voice.envelopes[0].riseCurve;
+    lanes.curveSize = voice.envelopes[0].riseCurveSize;
+  }
+  lanes.carrier = engine.carrierTable;
+  lanes.modulator = engine.modulatorTable;
+  lanes.lfo = engine.lfoTable;
+  lanes.tableLength = engine.tableLength;
+  lanes.modDepth = static_cast<float>(engine.currentProgram->modDepth);
+  lanes.lfoDepth = static_cast<float>(engine.currentProgram->lfoDepth);
+  return sounding;
+}
+
+void storeLane(const VoiceLanes& lanes, int j, Engine& engine) {
+  Voice& voice = engine.voices[j];
+  voice.pmPhase = lanes.pmPhase[j];
+  voice.carrierPhase = lanes.carrierPhase[j];
+  voice.elapsed = lanes.elapsed[j];
+  engine.voiceLfo[j].phase = lanes.lfoPhase[j];
+  for (int e = 0; e < kNumEnvelopes; ++e) {
+    voice.levels[e] = lanes.envelopes[e].level[j];
+    voice.heldLevels[e] = lanes.envelopes[e].heldLevel[j];
+  }
+  if (lanes.active[j] == 0) {
+    voice.state = kVoiceIdle;
+    voice.note = 0;
+    voice.elapsed = 0;
+  }
+}
+
+// A voice that ended is stored at once and its lane cleared: a silent lane
+// holds zeros, so its reads stay inside the tables.
+int retireEndedLanes(Engine& engine, VoiceLanes& lanes, int sounding) {
+  for (int j = 0; j < kNumVoices; ++j) {
+    if (((sounding >> j) & 1) == 0 || lanes.active[j] != 0) continue;
+    storeLane(lanes, j, engine);
+    sounding &= ~(1 << j);
+    lanes.held[j] = lanes.elapsed[j] = 0;
+    lanes.usPerSample[j] = lanes.pmPhase[j] = lanes.carrierPhase[j] = lanes.lfoPhase[j] = 0.0f;
+    lanes.lfoStep[j] = lanes.noteStep[j] = lanes.velocity[j] = 0.0f;
+  }
+  return sounding;
+}
+
+void renderLaneBlock(Engine& engine, float* mix, int32_t n, VoicePass pass) {
+  if (!lanesCanRender(engine, n)) {
+    renderVoices(engine, mix, n);
+    return;
+  }
+  VoiceScratch& scratch = engine.voiceScratch;
+  for (int32_t i = 0; i < n; ++i) {
+    advanceRamp(engine.gainRamp);
+    advanceRamp(engine.bendRamp);
+    scratch.gain[i] = engine.gainRamp.current;
+    scratch.bend[i] = engine.bendRamp.current;
+  }
+  const int sounding = loadLanes(engine, scratch.lanes);
+  if (sounding == 0) {
+    for (int32_t i = 0; i < n; ++i) mix[i] = 0.0f * scratch.gain[i];
+    return;
+  }
+  int32_t done = 0;
+  int stillSounding = sounding;
+  while (done < n) {
+    const int32_t length = n - done < kPassLength ? n - done : kPassLength;
+    done += pass(scratch, done, length, mix + done);
+    stillSounding = retireEndedLanes(engine, scratch.lanes, stillSounding);
+  }
+  for (int j = 0; j < kNumVoices; ++j) {
+    if ((stillSounding >> j) & 1) storeLane(scratch.lanes, j, engine);
+  }
+}
+
+}  // namespace
+
+float reducePositionOutOfLine(float x, float n) { return reducePosition(x, n); }
+
+void renderVoicesWithPass(Engine& engine, float* mix, int32_t n, VoicePass pass) {
+  for (int32_t done = 0; done < n; done += kLaneBlock) {
+    const int32_t length = n - done < kLaneBlock ? n - done : kLaneBlock;
+    renderLaneBlock(engine, mix + done, length, pass);
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,58 @@
+// Every fast kernel this processor runs against the scalar path, in lockstep:
+// a short run here; tools/run-all-tests.sh runs a long one in its fuzzing stage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lockstep.h"
+#include "shell/quv_vst.h"
+
+namespace corvane::sound {
+namespace {
+
+#if defined(CORVANE_DIGEST_SUBSET)
+constexpr int kSteps = 1500;  // the sanitizer builds run many times slower
+#else
+constexpr int kSteps = 12000;
+#endif
+
+class LockstepOfKernel : public ::testing::TestWithParam<KernelKind> {};
+
+TEST_P(LockstepOfKernel, AgreesWithTheScalarPathInEveryBit) {
+  const SoundKernels* kernels = kernelsOf(GetParam());
+  if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
+  for (uint64_t seed = 1; seed <= 3; ++seed) {
+    Lockstep lockstep(*kernels, seed);
+    for (int step = 0; step < kSteps; ++step) {
+      const std::string difference = lockstep.step();
+      ASSERT_EQ(difference, "") << kernels->name << ", seed " << seed << ", step " << step;
+    }
+    EXPECT_GT(lockstep.samplesCompared(), 100000);
+  }
+}
+
+// The harness must see a difference when there is one.
+TEST(Lockstep, NoticesAStateThatDiffersInOneBit) {
+  Lockstep lockstep(*kernelsOf(KernelKind::scalar), 9);
+  for (int step = 0; step < 50; ++step) ASSERT_EQ(lockstep.step(), "");
+  quvVst a([](vst::AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; });
+  quvVst b([](vst::AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; });
+  a.setSampleRate(44100.0f);
+  b.setSampleRate(44100.0f);
+  EXPECT_EQ(soundStateDifference(*a.core.engine, *b.core.engine), "");
+  b.core.engine->voices[3].pmPhase = -0.0f;
+  EXPECT_NE(soundStateDifference(*a.core.engine, *b.core.engine), "");
+  b.core.engine->voices[3].pmPhase = 0.0f;
+  b.core.engine->ensemble.buffer[7] = 1e-30f;
+  EXPECT_NE(soundStateDifference(*a.core.engine, *b.core.engine), "");
+}
+
+std::string kindName(const ::testing::TestParamInfo<KernelKind>& info) {
+  return kernelName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, LockstepOfKernel,
+                         ::testing::Values(KernelKind::sse2, KernelKind::avx2), kindName);
+
+}  // namespace
+}  // namespace corvane::sound
