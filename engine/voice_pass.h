@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/envelope.h"
 #include "engine/midi_codes.h"
 #include "engine/voice_kernels.h"
 #include "engine/voice_render.h"
@@ -58,6 +59,13 @@ struct VoicePassBody {
       if ((lanes >> j) & 1) rs[j] = reducePositionOutOfLine(xs[j], length);
     }
     return S::load(rs);
+  }
+
+  // Where a release ends at once whatever the time: its key factor stops or
+  // reverses the clock.
+  static F stoppedClock(const LaneEnvelope& e) {
+    return S::andNot(S::ge(S::load(e.keyFactor), S::set1(envelope_detail::kSmallestRunningKeyFactor)),
+                     S::asMask(S::set1i(-1)));
   }
 
   // stepEnvelope for held and released lanes at elapsed microseconds T.
@@ -113,9 +121,8 @@ struct VoicePassBody {
     }
     if (anyReleased) {
       const F h = S::load(e.heldLevel);
-      const F ended = S::bitOr(S::bitOr(S::ge(tau, S::load(e.releaseEnd)),
-                                        S::asMask(S::loadi(e.releaseZero))),
-                               S::lt(tau, zero()));
+      const F ended = S::bitOr(S::bitOr(stoppedClock(e), S::ge(tau, S::load(e.releaseEnd))),
+                               S::asMask(S::loadi(e.releaseZero)));
       const F line = h + (S::load(e.levels[4]) - h) * tau * S::load(e.inverseRelease);
       releasedLevel = S::andNot(ended, line);
     }
@@ -130,7 +137,7 @@ struct VoicePassBody {
     const F tau = S::load(e.keyFactor) * T;
     const F growing = S::bitAnd(S::gt(S::load(e.keyFactor), zero()), S::ge(us, zero()));
     const F sustained = S::bitAnd(growing, S::gt(tau, S::load(e.ends[3])));
-    const F over = S::bitOr(S::asMask(S::loadi(e.releaseZero)),
+    const F over = S::bitOr(S::bitOr(S::asMask(S::loadi(e.releaseZero)), stoppedClock(e)),
                             S::bitAnd(growing, S::ge(tau, S::load(e.releaseEnd))));
     const F still = S::select(held, sustained, over);
     const F silent = S::andNot(active, S::asMask(S::set1i(-1)));
