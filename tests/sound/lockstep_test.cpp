@@ -10,8 +10,8 @@
 namespace corvane::sound {
 namespace {
 
-#if defined(CORVANE_DIGEST_SUBSET)
-constexpr int kSteps = 1500;  // the sanitizer builds run many times slower
+#if defined(CORVANE_LOCKSTEP_STEPS)
+constexpr int kSteps = CORVANE_LOCKSTEP_STEPS;  // the sanitizer builds run many times slower
 #else
 constexpr int kSteps = 12000;
 #endif
@@ -27,7 +27,7 @@ TEST_P(LockstepOfKernel, AgreesWithTheScalarPathInEveryBit) {
       const std::string difference = lockstep.step();
       ASSERT_EQ(difference, "") << kernels->name << ", seed " << seed << ", step " << step;
     }
-    EXPECT_GT(lockstep.samplesCompared(), 100000);
+    EXPECT_GT(lockstep.samplesCompared(), kSteps * 20);
   }
 }
 

@@ -44,18 +44,25 @@ void expectRecordedDigests(const std::vector<DigestCase>& cases, const PluginPre
 }
 
 // The sanitizer builds run many times slower: there every layout checks a
-// different eighth of the programs, so each program is still rendered somewhere.
+// different share of the programs (tests.cmake says which).
 #if defined(CORVANE_DIGEST_SUBSET)
 constexpr int kProgramStride = CORVANE_DIGEST_SUBSET;
 #else
 constexpr int kProgramStride = 1;
+#endif
+// Each layout its own share of the programs; the one layout of the TSan build
+// plays "Alto Sax".
+#if defined(CORVANE_DIGEST_ONE_LAYOUT)
+constexpr int kProgramOffset = 0;
+#else
+constexpr int kProgramOffset = 1;
 #endif
 
 std::vector<DigestCase> casesOfLayout(size_t layoutIndex) {
   std::vector<DigestCase> cases;
   for (const DigestCase& c : allDigestCases()) {
     if (c.layout != &digestLayouts()[layoutIndex]) continue;
-    if ((c.program + static_cast<int>(layoutIndex)) % kProgramStride != 0) continue;
+    if ((c.program + kProgramOffset * static_cast<int>(layoutIndex)) % kProgramStride != 0) continue;
     cases.push_back(c);
   }
   return cases;
@@ -78,6 +85,9 @@ class RenderDigestsOfLayout
 TEST_P(RenderDigestsOfLayout, MatchTheRecordedOnes) {
   const SoundKernels* kernels = kernelsOf(std::get<1>(GetParam()));
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
+#if defined(CORVANE_DIGEST_ONE_LAYOUT)
+  if (std::get<0>(GetParam()) != CORVANE_DIGEST_ONE_LAYOUT) GTEST_SKIP() << "one layout in this build";
+#endif
   expectRecordedDigests(casesOfLayout(std::get<0>(GetParam())),
                         [kernels](quvVst& plugin) { plugin.core.engine->kernels = kernels; });
 }

@@ -17,9 +17,16 @@ target_link_libraries(corvane_lockstep PRIVATE corvane_digest_lib)
 add_executable(corvane_sound_tests ${sound_dir}/render_digest_test.cpp ${sound_dir}/lockstep_test.cpp)
 target_link_libraries(corvane_sound_tests PRIVATE corvane_digest_lib GTest::gtest GTest::gtest_main)
 target_compile_definitions(corvane_sound_tests PRIVATE CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-if(CORVANE_SANITIZE)
-  # About eight times slower there: each layout renders an eighth of the programs.
-  target_compile_definitions(corvane_sound_tests PRIVATE CORVANE_DIGEST_SUBSET=8)
+# The sanitizer builds run many times slower: there each layout renders an
+# eighth of the programs (ASan), or one layout renders one program per source
+# (TSan, whose concern is only the instances on parallel threads), and the
+# lockstep runs fewer steps.
+if(CORVANE_SANITIZE STREQUAL "thread")
+  target_compile_definitions(corvane_sound_tests PRIVATE CORVANE_DIGEST_SUBSET=20
+                             CORVANE_DIGEST_ONE_LAYOUT=2 CORVANE_LOCKSTEP_STEPS=500)
+elseif(CORVANE_SANITIZE)
+  target_compile_definitions(corvane_sound_tests PRIVATE CORVANE_DIGEST_SUBSET=8
+                             CORVANE_LOCKSTEP_STEPS=1500)
 endif()
 if(WIN32)
   add_test(NAME corvane_sound_tests COMMAND corvane_sound_tests)
