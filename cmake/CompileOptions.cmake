@@ -1,6 +1,8 @@
 # Options every Corvane target shares. The audio path is single-precision maths
 # exactly as written, so no contraction into fused multiply-adds and no
 # fast-math: the Linux and Windows builds must give the same samples.
+include(${CMAKE_CURRENT_LIST_DIR}/PlatformSources.cmake)
+
 set(CORVANE_SANITIZE "" CACHE STRING "Sanitizer build: address (ASan+UBSan), thread, or empty")
 
 add_library(corvane_options INTERFACE)
@@ -48,8 +50,7 @@ endfunction()
 
 # corvane_folder_library(NAME [LIBS...] [EXCLUDE FILES...]): one static
 # library per source folder, from every .cpp in it but the excluded ones (a
-# library of their own that NAME links). Files ending in _win32.cpp build only
-# for Windows, files ending in _posix.cpp only elsewhere.
+# library of their own that NAME links), kept to this platform's files.
 function(corvane_folder_library name)
   cmake_parse_arguments(arg "" "" "EXCLUDE" ${ARGN})
   set(ARGN ${arg_UNPARSED_ARGUMENTS})
@@ -57,11 +58,7 @@ function(corvane_folder_library name)
   foreach(excluded ${arg_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
-  if(WIN32)
-    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
-  else()
-    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
-  endif()
+  corvane_platform_sources(sources)
   list(FILTER sources EXCLUDE REGEX "/entry\\.cpp$")
   corvane_kernel_flags(${sources})
   if(sources)
