@@ -15,8 +15,9 @@ namespace corvane {
 
 class quvVst;
 
-// Editors raised at creation and at every open, lowered at every close; the
-// window class goes when no use remains.
+// The module's editor uses: one per editor object and one per open window,
+// raised at creation and at an open, lowered at a close and at destruction; the
+// window class goes with the last use.
 extern std::atomic<int32_t> editorUseCount;
 
 class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {

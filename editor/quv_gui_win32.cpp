@@ -1,6 +1,7 @@
 // The editor object's life: creation with the plug-in, the window and back
 // buffer made at each open and released at each close, the window class
-// registered once.
+// registered at the first open and unregistered when the module's last editor
+// goes, so that no class pointing into an unloaded library stays behind.
 #include <atomic>
 #include <cstdio>
 
@@ -27,6 +28,10 @@ constexpr int kFullRepaintsAfterOpen = 2;
 constexpr DWORD kVersionRecordSize = 156;
 static_assert(sizeof(OSVERSIONINFOEXA) == kVersionRecordSize);
 
+// The class this module registered; every editor of the module uses the same
+// name. The last editor to go takes the class away, opened or not.
+char registeredClassName[sizeof quvGui::windowClassName] = {};
+
 void registerEditorClass(const char* name) {
   WNDCLASSA wc{};
   wc.style = kClassStyle;
@@ -37,9 +42,13 @@ void registerEditorClass(const char* name) {
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = name;
-  // A second plug-in instance in the process finds the class already there,
-  // with the same procedure, and uses it.
-  RegisterClassA(&wc);
+  if (RegisterClassA(&wc) != 0)
+    std::snprintf(registeredClassName, sizeof registeredClassName, "%s", name);
+}
+
+bool editorClassRegistered(const char* name) {
+  WNDCLASSA existing{};
+  return GetClassInfoA(editorModule(), name, &existing) != 0;
 }
 
 }  // namespace
@@ -52,9 +61,12 @@ quvGui::quvGui(quvVst& owner) : AEffGUIEditor(&owner), core(&owner.core), plugin
 }
 
 quvGui::~quvGui() {
+  // The uses of this object and of a window the host never closed end here.
+  if (window_) --editorUseCount;
   releaseWindow(false);
-  if (editorUseCount.load() <= 0 && windowClassName[0])
-    UnregisterClassA(windowClassName, editorModule());
+  if (--editorUseCount <= 0 && registeredClassName[0] &&
+      UnregisterClassA(registeredClassName, editorModule()) != 0)
+    registeredClassName[0] = 0;
 }
 
 EditorLink quvGui::link() const {
@@ -64,7 +76,8 @@ EditorLink quvGui::link() const {
 bool quvGui::open(void* parentWindow) {
   AEffGUIEditor::open(parentWindow);
   // A host that opens twice without closing would otherwise leave the first
-  // window behind, still pointing at this editor.
+  // window behind, still pointing at this editor; the new window takes its use.
+  const bool replacesWindow = window_ != nullptr;
   releaseWindow();
   if (!windowClassName[0]) {
     ReadScope read(plugin->gate);  // the layout reads every parameter
@@ -81,8 +94,11 @@ bool quvGui::open(void* parentWindow) {
     plugin->getEffectName(effectName);
     std::snprintf(windowClassName, sizeof windowClassName, "VST_%s_%X", effectName,
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(module)));
-    registerEditorClass(windowClassName);
   }
+  // Another plug-in instance in the process may have registered the class
+  // already, with the same procedure; or, after a host closed editors it never
+  // opened, the count may have let an earlier editor take it away.
+  if (!editorClassRegistered(windowClassName)) registerEditorClass(windowClassName);
 
   const DWORD exStyle =
       osVersion.dwMajorVersion >= kFirstCompositedMajorVersion ? WS_EX_COMPOSITED : 0;
@@ -99,7 +115,7 @@ bool quvGui::open(void* parentWindow) {
   if (backDc && backBitmap) SelectObject(backDc, backBitmap);
   if (backDc) SetBkMode(backDc, TRANSPARENT);
 
-  ++editorUseCount;
+  if (!replacesWindow) ++editorUseCount;
   core->fullRepaintCount = kFullRepaintsAfterOpen;
   return true;
 }

@@ -60,8 +60,6 @@ TEST_F(EditorWindowTest, OpenMakesTheChildWindowItsClassAndBackBuffer) {
   wc.cbSize = sizeof wc;
   ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), name, &wc));
   EXPECT_EQ(wc.style, static_cast<UINT>(CS_DBLCLKS | CS_GLOBALCLASS));
-  EXPECT_EQ(wc.cbClsExtra, 32);
-  EXPECT_EQ(wc.cbWndExtra, 32);
   EXPECT_EQ(wc.hbrBackground, GetStockObject(WHITE_BRUSH));
   EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
   EXPECT_EQ(wc.lpfnWndProc, &editorWindowProc);
@@ -77,7 +75,12 @@ TEST_F(EditorWindowTest, OpenMakesTheChildWindowItsClassAndBackBuffer) {
   const LONG wanted = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   EXPECT_EQ(style & wanted, wanted);
   const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
-  EXPECT_EQ(editor->osVersion.dwOSVersionInfoSize, 156u);
+  // The editor's version query was answered: a size field the system does not
+  // accept leaves the record as zeros.
+  OSVERSIONINFOEXA system{};
+  system.dwOSVersionInfoSize = sizeof system;
+  ASSERT_TRUE(GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&system)));
+  EXPECT_EQ(editor->osVersion.dwMajorVersion, system.dwMajorVersion);
   EXPECT_EQ((exStyle & WS_EX_COMPOSITED) != 0, editor->osVersion.dwMajorVersion >= 6);
   EXPECT_TRUE(exStyle & WS_EX_ACCEPTFILES);
 

@@ -217,6 +217,56 @@ TEST(PluginDll, AKnobDraggedInTheEditorIsHeardAndReadBack) {
   for (vst::AEffect* e : {dragged, automated, untouched}) dispatch(e, vst::effClose);
 }
 
+bool classRegistered(const PluginCopy& copy) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  return GetClassInfoExA(copy.module, copy.className().c_str(), &wc) != 0;
+}
+
+// The window class lasts while any editor of the library lives and goes with
+// the last: a class left behind would point into a library the host unloads.
+TEST(PluginDll, WindowClassLastsUntilTheLastEditorGoes) {
+  PluginCopy copy;
+  testing::HostFrame frame;
+  vst::AEffect* first = copy.create();
+  vst::AEffect* second = copy.create();
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(classRegistered(copy));  // not before the first open
+  ASSERT_NE(openEditor(first, frame, copy), nullptr);
+  ASSERT_NE(openEditor(second, frame, copy), nullptr);
+  EXPECT_TRUE(classRegistered(copy));
+
+  dispatch(first, vst::effEditClose);
+  dispatch(first, vst::effClose);
+  EXPECT_TRUE(classRegistered(copy));
+  dispatch(second, vst::effEditClose);
+  EXPECT_TRUE(classRegistered(copy));
+  HWND again = openEditor(second, frame, copy);
+  EXPECT_NE(again, nullptr);
+  dispatch(second, vst::effClose);  // with its editor still open
+  EXPECT_FALSE(IsWindow(again));
+  EXPECT_FALSE(classRegistered(copy));
+}
+
+// Closes without opens lower the count a host cannot see; the editor that is
+// left must still open its window afterwards.
+TEST(PluginDll, AnEditorStillOpensAfterAnotherWasClosedMoreOftenThanOpened) {
+  PluginCopy copy;
+  testing::HostFrame frame;
+  vst::AEffect* careless = copy.create();
+  vst::AEffect* other = copy.create();
+  ASSERT_TRUE(careless && other);
+  ASSERT_NE(openEditor(other, frame, copy), nullptr);
+  dispatch(other, vst::effEditClose);
+  for (int i = 0; i < 3; ++i) dispatch(careless, vst::effEditClose);
+  dispatch(careless, vst::effClose);
+  HWND window = openEditor(other, frame, copy);
+  EXPECT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindow(window));
+  dispatch(other, vst::effClose);
+  EXPECT_FALSE(classRegistered(copy));
+}
+
 // Writes the editor's picture for the README (converted to PNG with
 // tests/editor/editor-screenshot.sh).
 TEST(PluginDll, WritesTheEditorPicture) {
