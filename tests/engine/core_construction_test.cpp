@@ -20,7 +20,7 @@ TEST(CoreConstruction, HeaderAndEngineHoldTheirFirstValues) {
   const PluginCore& core = holder.core;
   EXPECT_EQ(core.uniqueId, 0x7176727A);
   EXPECT_EQ(core.vendorVersion, 201);
-  EXPECT_EQ(core.capabilities, 7);
+  EXPECT_EQ(core.capabilities, kCapabilityEvents | kCapabilityMidiEvents | kCapabilityEditor);
   EXPECT_EQ(core.numPrograms, 20);
   EXPECT_EQ(core.numParams, 6);
   EXPECT_EQ(core.currentProgramNumber, 0);
@@ -80,7 +80,7 @@ TEST(CoreConstruction, EditorBitOnlyWithAnEditorAndLoaderBecomesCallback) {
   prepareShellValues(core);
   auto loader = [](PluginCore*, int32_t, uint32_t, PluginCore*) {};
   ASSERT_TRUE(constructPluginCore(core, false, loader));
-  EXPECT_EQ(core.capabilities, 3);
+  EXPECT_EQ(core.capabilities, kCapabilityEvents | kCapabilityMidiEvents);
   EXPECT_EQ(core.controlCallback, static_cast<ControlCallback>(loader));
   teardownPluginCore(core);
   EXPECT_EQ(core.engine, nullptr);

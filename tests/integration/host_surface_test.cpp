@@ -62,10 +62,12 @@ TEST_F(Loaded, DescriptorValues) {
   EXPECT_EQ(e.uniqueID, 0x7176727A);
   EXPECT_EQ(e.version, 1);
   EXPECT_EQ(e.initialDelay, 0);
+  constexpr int32_t kFlags =
+      vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
 #if defined(_WIN32)
-  EXPECT_EQ(e.flags, 0x131);  // with the editor
+  EXPECT_EQ(e.flags, kFlags | vst::effFlagsHasEditor);
 #else
-  EXPECT_EQ(e.flags, 0x130);  // no editor on Linux
+  EXPECT_EQ(e.flags, kFlags);  // no editor on Linux
 #endif
   EXPECT_EQ(plugin.dispatch(vst::effGetVendorVersion), 201);
   EXPECT_EQ(plugin.dispatch(vst::effGetPlugCategory), vst::kPlugCategSynth);

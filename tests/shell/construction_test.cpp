@@ -24,13 +24,15 @@ TEST(Construction, DescriptorTheHostSees) {
   EXPECT_EQ(e.version, 1);
   EXPECT_EQ(e.initialDelay, 0);
   EXPECT_EQ(e.object, static_cast<vst::AudioEffect*>(&plugin));
-  // Replacing, chunks, instrument; the editor bit only where an editor exists.
-  EXPECT_EQ(e.flags & ~vst::effFlagsHasEditor, 0x130);
+  constexpr int32_t kFlags =
+      vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
+  // The editor bit only where an editor exists.
+  EXPECT_EQ(e.flags & ~vst::effFlagsHasEditor, kFlags);
   EXPECT_EQ((e.flags & vst::effFlagsHasEditor) != 0, plugin.getEditor() != nullptr);
   EXPECT_EQ((plugin.core.capabilities & kCapabilityEditor) != 0, platformHasEditor());
 #if !defined(_WIN32)
-  EXPECT_EQ(e.flags, 0x130);
-  EXPECT_EQ(plugin.core.capabilities, 3);
+  EXPECT_EQ(e.flags, kFlags);
+  EXPECT_EQ(plugin.core.capabilities, kCapabilityEvents | kCapabilityMidiEvents);
 #endif
   EXPECT_EQ(plugin.getVendorVersion(), 201);
   EXPECT_EQ(plugin.getPlugCategory(), vst::kPlugCategSynth);

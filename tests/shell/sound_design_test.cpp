@@ -392,9 +392,13 @@ TEST_F(SoundDesignTest, ExportKeepsExtremeValuesAndEveryLineFitsOneRead) {
   EXPECT_TRUE(std::isnan(current().hpfFreq) && !std::signbit(current().hpfFreq));
 }
 
-TEST_F(SoundDesignTest, ArbitraryFileBytesLoadAndPlayWithoutFault) {
+// Whatever the bytes, the loader writes the current program and nothing else:
+// the other nineteen records lie right beside it in one array, so a store past
+// the record's end would land in the next program without any sanitizer noticing.
+TEST_F(SoundDesignTest, ArbitraryFileBytesWriteOnlyTheCurrentProgramAndKeepItsName) {
   std::mt19937 random(7);
   for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
     std::string bytes;
     std::uniform_int_distribution<int> length(0, 3000);
     int size = length(random);
@@ -404,9 +408,25 @@ TEST_F(SoundDesignTest, ArbitraryFileBytesLoadAndPlayWithoutFault) {
       bytes.push_back(random() % 4 == 0 ? static_cast<char>(random())
                                         : alphabet[random() % (sizeof alphabet - 1)]);
     }
+    const int number = round % 20;
+    plugin->setProgram(number);
+    const std::vector<unsigned char> before = bank();
+    const std::string name = current().name;
     writeDesign(bytes);
     click();
     renderWithNotes(2);
+
+    EXPECT_EQ(core().currentProgramNumber, number);
+    EXPECT_EQ(engine().currentProgram, &program(number));
+    EXPECT_EQ(std::string(current().name), name);
+    const std::vector<unsigned char> after = bank();
+    constexpr size_t kRecord = sizeof(ProgramRecord);
+    for (int other = 0; other < 20; ++other) {
+      if (other == number) continue;
+      EXPECT_TRUE(std::equal(before.begin() + other * kRecord, before.begin() + (other + 1) * kRecord,
+                             after.begin() + other * kRecord))
+          << "program " << other << " changed";
+    }
   }
 }
 
