@@ -74,6 +74,7 @@ void BM_Ensemble(benchmark::State& state) {
   Ensemble e;
   initEnsemble(e);
   e.depth = 1.0f;
+  sizeEnsemble(e, kRate);
   setupEnsemble(e, kRate);
   const std::vector<float> in = tone(0.5f);
   std::vector<float> s(kStretch);
@@ -90,6 +91,7 @@ BENCHMARK(BM_Ensemble);
 void BM_LevelDelay(benchmark::State& state) {
   LevelDelay line;
   initLevelDelay(line);
+  sizeLevelDelay(line, kRate);
   setupLevelDelay(line, kRate, 120);
   const std::vector<float> in = tone(0.5f);
   std::vector<float> s(kStretch);
@@ -118,9 +120,11 @@ struct Chain {
     designBiquad(highPass, kRate);
     designBiquad(lowPass, kRate);
     initLevelDelay(delay);
+    sizeLevelDelay(delay, kRate);
     setupLevelDelay(delay, kRate, 100);
     initEnsemble(ensemble);
     ensemble.depth = 1.0f;
+    sizeEnsemble(ensemble, kRate);
     setupEnsemble(ensemble, kRate);
     initWaveshaper(shaper);
     buildWaveshaper(shaper);

@@ -152,33 +152,59 @@ void initBiquad(Biquad& filter, int8_t type, float frequency, float q) {
   filter.q = q;
 }
 
-void designBiquad(Biquad& filter, float sampleRate) {
-  if (sampleRate == 0.0f) return;
-  // A running state is kept across designs, but one that is no longer finite
-  // can never decay again; the new design is where it starts clean.
-  if (!isFinite(filter.x1) || !isFinite(filter.x2) || !isFinite(filter.y1) ||
-      !isFinite(filter.y2)) {
-    filter.x1 = filter.x2 = filter.y1 = filter.y2 = 0.0f;
-  }
-  if (filter.q == 0.0f) filter.q = kDefaultQ;
-  clampFrequency(filter, sampleRate);
+BiquadDesign designFor(int8_t type, float frequency, float q, float sampleRate) {
+  BiquadDesign design{};
+  if (sampleRate == 0.0f) return design;
+  design.usable = true;
+  // The formulas read the settings alone, never the running state.
+  Biquad settings{};
+  settings.type = type;
+  settings.q = q == 0.0f ? kDefaultQ : q;
+  settings.frequency = frequency;
+  clampFrequency(settings, sampleRate);
+  design.q = settings.q;
+  design.frequency = settings.frequency;
 
   // A degenerate setting (no formula for the type, a q that is not a number,
   // a0 of 0, an overflowing sinh) must not put a NaN into the state, where it
   // would stay for good: such a design keeps the coefficients in force, as a
   // rate of 0 does.
   Coefficients c;
-  if (!computeCoefficients(filter, filter.frequency, sampleRate, c)) return;
+  if (!computeCoefficients(settings, settings.frequency, sampleRate, c)) return design;
   if (!holdsStabilityMargin(c)) {
     float stableFrequency;
-    if (!nearestStableFrequency(filter, sampleRate, stableFrequency, c)) return;
-    filter.frequency = stableFrequency;
+    if (!nearestStableFrequency(settings, sampleRate, stableFrequency, c)) return design;
+    design.frequency = stableFrequency;
   }
-  filter.b0 = c.b0;
-  filter.b1 = c.b1;
-  filter.b2 = c.b2;
-  filter.a1 = c.a1;
-  filter.a2 = c.a2;
+  design.coefficients = true;
+  design.b0 = c.b0;
+  design.b1 = c.b1;
+  design.b2 = c.b2;
+  design.a1 = c.a1;
+  design.a2 = c.a2;
+  return design;
+}
+
+void installDesign(Biquad& filter, const BiquadDesign& design) {
+  if (!design.usable) return;
+  // A running state is kept across designs, but one that is no longer finite
+  // can never decay again; the new design is where it starts clean.
+  if (!isFinite(filter.x1) || !isFinite(filter.x2) || !isFinite(filter.y1) ||
+      !isFinite(filter.y2)) {
+    filter.x1 = filter.x2 = filter.y1 = filter.y2 = 0.0f;
+  }
+  filter.q = design.q;
+  filter.frequency = design.frequency;
+  if (!design.coefficients) return;
+  filter.b0 = design.b0;
+  filter.b1 = design.b1;
+  filter.b2 = design.b2;
+  filter.a1 = design.a1;
+  filter.a2 = design.a2;
+}
+
+void designBiquad(Biquad& filter, float sampleRate) {
+  installDesign(filter, designFor(filter.type, filter.frequency, filter.q, sampleRate));
 }
 
 void runBiquad(Biquad& filter, float* samples, int32_t count) {

@@ -1,5 +1,6 @@
 #include "dsp/ensemble.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,21 +21,10 @@ constexpr float kInv15 = 0.06666667f;
 constexpr int kTapCount = 16;
 constexpr int kLastTap = kTapCount - 1;
 
-void switchOff(Ensemble& e) { e.activeRate = 0.0f; }
+// The construction state's activeRate: not off, yet never set up.
+constexpr float kUnsizedRate = 1.0f;
 
-// Rebuilds the buffer for a new rate; false (effect off) when it cannot.
-bool allocateBuffer(Ensemble& e, float sampleRate) {
-  std::free(e.buffer);
-  e.buffer = nullptr;
-  e.bufferLength = 0;
-  const int32_t length = truncToInt32(sampleRate * kBufferSeconds);
-  if (length <= 0) return false;
-  e.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(length), sizeof(float)));
-  if (e.buffer == nullptr) return false;
-  e.bufferLength = length;
-  e.activeRate = sampleRate;
-  return true;
-}
+void switchOff(Ensemble& e) { e.activeRate = 0.0f; }
 
 void buildTaps(Ensemble& e) {
   const int64_t span = int64_t{e.ringLength} - e.minDelay;
@@ -74,21 +64,42 @@ void initEnsemble(Ensemble& ensemble) {
   ensemble.sweepRate = 5.0f;
   ensemble.baseDelay = 0.01f;
   ensemble.depth = 0.5f;
-  ensemble.activeRate = 1.0f;
+  ensemble.activeRate = kUnsizedRate;
+}
+
+bool sizeEnsemble(Ensemble& e, float sampleRate) {
+  const int32_t length =
+      sampleRate > 0.0f && isFinite(sampleRate) ? truncToInt32(sampleRate * kBufferSeconds) : 0;
+  if (e.buffer != nullptr && length == e.bufferLength && sampleRate == e.bufferRate) return true;
+  std::free(e.buffer);
+  e.buffer = nullptr;
+  e.bufferLength = 0;
+  e.bufferRate = 0.0f;
+  if (length <= 0) return true;
+  e.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(length), sizeof(float)));
+  if (e.buffer == nullptr) {
+    switchOff(e);
+    return false;
+  }
+  e.bufferLength = length;
+  e.bufferRate = sampleRate;
+  return true;
 }
 
 void setupEnsemble(Ensemble& e, float sampleRate) {
   if (!(sampleRate > 0.0f) || !isFinite(sampleRate) || !(e.baseDelay > 0.0f) ||
-      !(e.depth > 0.0f)) {
+      !(e.depth > 0.0f) || e.buffer == nullptr || sampleRate != e.bufferRate) {
     switchOff(e);
     return;
   }
   float d = e.baseDelay + e.depth;
   if (d > kMaxDelayUnits) d = kMaxDelayUnits;
-  if (sampleRate != e.activeRate && !allocateBuffer(e, sampleRate)) {
-    switchOff(e);
-    return;
+  // The effect reads what its buffer held when it last ran; after a pause
+  // (or at another rate) that is stale sound, so it starts from silence.
+  if (e.activeRate != sampleRate && e.activeRate != kUnsizedRate) {
+    std::fill(e.buffer, e.buffer + e.bufferLength, 0.0f);
   }
+  e.activeRate = sampleRate;
   e.ringLength = truncToInt32(d * sampleRate * kUnitSeconds);
   if (e.ringLength > e.bufferLength) e.ringLength = e.bufferLength;
   if (e.ringLength < 0) e.ringLength = 0;
@@ -131,6 +142,7 @@ void freeEnsemble(Ensemble& ensemble) {
   std::free(ensemble.buffer);
   ensemble.buffer = nullptr;
   ensemble.bufferLength = 0;
+  ensemble.bufferRate = 0.0f;
   ensemble.ringLength = 0;
   ensemble.activeRate = 0.0f;
 }

@@ -13,8 +13,9 @@ struct Ensemble {
   float depth;      // added to baseDelay for the longest delay; 0 switches off
   // Working state.
   float* buffer;        // owned raw block of bufferLength samples
-  int32_t bufferLength; // trunc(activeRate * 0.2)
-  float activeRate;     // rate the buffer was sized for; 0 = off
+  int32_t bufferLength; // trunc(bufferRate * 0.2)
+  float bufferRate;     // rate the buffer was sized for; 0 = no buffer
+  float activeRate;     // rate the effect runs at; 0 = off
   int32_t ringLength;
   int32_t minDelay;
   int32_t writePos;
@@ -24,11 +25,16 @@ struct Ensemble {
 };
 
 // Construction state: sweepRate 5, baseDelay 0.01, depth 0.5, activeRate 1.0
-// (so the first set-up allocates), no buffer, phase and writePos 0.
+// (not off, but without a buffer nothing runs), phase and writePos 0.
 void initEnsemble(Ensemble& ensemble);
-// Called after sweepRate and depth are written. Allocates only when the rate
-// changed; a failed allocation (or a rate that is not finite) leaves the
-// effect off. Taps stay inside the ring and the ring inside the buffer.
+// Storage for 0.2 s at this rate, cleared; kept as it is when it was sized
+// for this rate already. Done once per sample rate, so that program application never
+// allocates. False when the storage cannot be had: the effect stays off.
+bool sizeEnsemble(Ensemble& ensemble, float sampleRate);
+// Called after sweepRate and depth are written; never allocates. Off when
+// the settings say so, or without a buffer sized for this rate. Coming back
+// from off, or to a new buffer, starts from silence. Taps stay inside the
+// ring and the ring inside the buffer.
 void setupEnsemble(Ensemble& ensemble, float sampleRate);
 // Replaces count samples in place with the swept delay; off leaves them alone.
 void runEnsemble(Ensemble& ensemble, float* samples, int32_t count);

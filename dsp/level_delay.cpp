@@ -1,5 +1,6 @@
 #include "dsp/level_delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,24 +26,44 @@ float recountLevel(const LevelDelay& line) {
 
 void initLevelDelay(LevelDelay& line) { line = LevelDelay{}; }
 
-void setupLevelDelay(LevelDelay& line, float sampleRate, int8_t delayTime) {
+bool sizeLevelDelay(LevelDelay& line, float sampleRate) {
+  constexpr int8_t kLongestDelay = -128;
+  const int32_t capacity = levelDelayLength(sampleRate, kLongestDelay);
+  if (capacity == line.capacity && line.buffer != nullptr) return true;
+  // The ring goes with its storage: off until the next set-up.
+  switchOff(line);
+  line.lineLength = 0;
+  std::free(line.buffer);
+  line.buffer = nullptr;
+  line.capacity = 0;
+  if (capacity <= 0) return true;
+  line.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(capacity), sizeof(float)));
+  if (line.buffer == nullptr) return false;
+  line.capacity = capacity;
+  return true;
+}
+
+int32_t levelDelayLength(float sampleRate, int8_t delayTime) {
   const int32_t magnitude = delayTime < 0 ? -int32_t{delayTime} : delayTime;
   const float g = static_cast<float>(magnitude) * kHundredth;
-  line.lineLength = truncToInt32(sampleRate * g * kMillisecond);
-  if (line.lineLength <= 0) {
+  const int32_t length = truncToInt32(sampleRate * g * kMillisecond);
+  return length > 0 ? length : 0;
+}
+
+void setupLevelDelay(LevelDelay& line, float sampleRate, int8_t delayTime) {
+  line.lineLength = levelDelayLength(sampleRate, delayTime);
+  if (line.lineLength == 0) {
+    switchOff(line);
+    return;
+  }
+  if (line.buffer == nullptr || line.lineLength > line.capacity) {
     line.lineLength = 0;
     switchOff(line);
     return;
   }
-  std::free(line.buffer);
-  line.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(line.lineLength), sizeof(float)));
+  std::fill(line.buffer, line.buffer + line.lineLength, 0.0f);
   line.position = 0;
   line.levelSum = 0.0f;
-  if (line.buffer == nullptr) {
-    line.lineLength = 0;
-    switchOff(line);
-    return;
-  }
   line.inverseLength = 1.0f / static_cast<float>(line.lineLength);
 }
 
@@ -87,6 +108,7 @@ void runLevelDelay(LevelDelay& line, float* samples, int32_t count) {
 void freeLevelDelay(LevelDelay& line) {
   std::free(line.buffer);
   line.buffer = nullptr;
+  line.capacity = 0;
   line.lineLength = 0;
   switchOff(line);
 }

@@ -1,7 +1,6 @@
 #include "dsp/wavetable.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "dsp/numeric.h"
 #include "dsp/single_math.h"
@@ -12,7 +11,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr int32_t kMaxRepeats = 30;
 constexpr float kTaperScale = 0.005f;  // w percent of half the table
 constexpr float kPeakTarget = 0.95f;
 // A stack holds at most this many partials. A record (chunk or text file) may
@@ -146,16 +144,13 @@ void clearTable(float* table, int32_t n) {
   for (int32_t i = 0; i < n; ++i) table[i] = 0.0f;
 }
 
-void addWaveComponent(const WaveComponent& component, int32_t n, float* table) {
-  if (table == nullptr || n <= 0) return;
+void addWaveComponent(const WaveComponent& component, int32_t n, float* table, float* scratch) {
+  if (table == nullptr || scratch == nullptr || n <= 0) return;
   if (component.kind < PmSine || component.kind > SteppedSine) return;
   int32_t repeats = component.repeats < 0 ? -int32_t{component.repeats} : component.repeats;
   if (repeats == 0) repeats = 1;
   if (repeats > kMaxRepeats) repeats = kMaxRepeats;
   const int32_t length = n / repeats;
-  // The last cycle is the longest: length + (n mod repeats) < repeats + length.
-  float* scratch = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(repeats + length)));
-  if (scratch == nullptr) return;
   int32_t start = 0;
   for (int32_t cycle = 0; cycle < repeats; ++cycle) {
     const int32_t lc = cycle + 1 < repeats ? length : n - length * (repeats - 1);
@@ -164,7 +159,6 @@ void addWaveComponent(const WaveComponent& component, int32_t n, float* table) {
     }
     start += lc;
   }
-  std::free(scratch);
 }
 
 void taperTable(int32_t n, float* table, int8_t windowAmount) {
@@ -198,19 +192,19 @@ void normaliseTable(int32_t n, float* table) {
 }
 
 void buildCarrierTable(const WaveComponent components[3], int8_t windowAmount, float* table,
-                       int32_t n) {
+                       int32_t n, float* scratch) {
   if (table == nullptr || n <= 0) return;
   clearTable(table, n);
-  for (int k = 0; k < 3; ++k) addWaveComponent(components[k], n, table);
+  for (int k = 0; k < 3; ++k) addWaveComponent(components[k], n, table, scratch);
   taperTable(n, table, windowAmount);
   normaliseTable(n, table);
   silenceIfNotFinite(table, n);
 }
 
-void buildModulatorTable(const WaveComponent& component, float* table, int32_t n) {
+void buildModulatorTable(const WaveComponent& component, float* table, int32_t n, float* scratch) {
   if (table == nullptr || n <= 0) return;
   clearTable(table, n);
-  addWaveComponent(component, n, table);
+  addWaveComponent(component, n, table, scratch);
   silenceIfNotFinite(table, n);
 }
 

@@ -5,6 +5,7 @@
 #include "editor/gui_controls.h"
 #include "editor/message_codes.h"
 #include "engine/engine.h"
+#include "shell/parameter_change.h"
 
 namespace corvane {
 
@@ -12,6 +13,27 @@ namespace {
 
 bool reportsToCallback(const PluginCore& core, const GuiControl& control) {
   return core.controlCallback && (control.style & styleCallback);
+}
+
+bool ready(const EditorLink& link) {
+  return link.pluginReady && link.pluginReady->load(std::memory_order_acquire);
+}
+
+// A knob bound to a parameter: the one control whose drag the host hears of.
+bool editsParameter(const PluginCore& core, const GuiControl* control) {
+  return control != nullptr && control->type == kKnob && isBound(*control) &&
+         core.paramCache != nullptr;
+}
+
+void tell(const EditorLink& link, HostNote note, int32_t index, float value = 0.0f) {
+  if (link.tellHost && ready(link)) link.tellHost(*link.core, note, index, value);
+}
+
+// The end of the edit the host was told about when the drag began.
+void endDrag(const EditorLink& link, PointerState& state) {
+  GuiControl* control = state.dragControl;
+  state.dragControl = nullptr;
+  if (editsParameter(*link.core, control)) tell(link, HostNote::EndEdit, control->paramIndex);
 }
 
 void callBack(const EditorLink& link, GuiControl& control, uint32_t message) {
@@ -23,16 +45,20 @@ void callBack(const EditorLink& link, GuiControl& control, uint32_t message) {
 }  // namespace
 
 void applyControlValue(const EditorLink& link, GuiControl& control, float value) {
-  if (!link.pluginReady || !link.pluginReady->load(std::memory_order_acquire)) return;
+  if (!ready(link)) return;
   PluginCore& core = *link.core;
   if (isBound(control) && core.paramCache) {
     const int32_t index = control.paramIndex;
-    {
-      // The host's read-backs write the same cache under the hold.
-      EditScope edit(*link.gate);
-      if (value >= 0.0f && value <= 1.0f) core.paramCache[index] = value;
-      applyParameter(core, index, core.paramCache[index]);
+    // The host's read-backs write the same cache under a hold.
+    const bool fresh = value >= 0.0f && value <= 1.0f;
+    float sent = value;
+    if (!fresh) {
+      ReadScope read(*link.gate);
+      sent = core.paramCache[index];
     }
+    changeParameter(core, *link.gate, index, sent, [&] {
+      if (fresh) core.paramCache[index] = value;
+    });
     markParameterControls(core, index);
   }
   if (core.editorWindow && link.requestRepaint) link.requestRepaint(core);
@@ -45,11 +71,14 @@ bool pressPointer(const EditorLink& link, PointerState& state, uint32_t message,
     state.anchorX = x;
     state.anchorY = y;
   }
+  // A press of the other button during a drag ends that drag for the host.
+  endDrag(link, state);
   // Leaving the focused control re-sends its value, whatever the press hit.
   if (state.focusControl) applyControlValue(link, *state.focusControl, kResendValue);
   state.focusControl = hit;
   state.dragControl = hit;
   if (!hit) return true;
+  if (editsParameter(*link.core, hit)) tell(link, HostNote::BeginEdit, hit->paramIndex);
   callBack(link, *hit, message);
   return false;
 }
@@ -68,6 +97,9 @@ bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t
   const float v = dragValue(currentValue(core, *control), dx, dy, fineFactor, control->range, r.w);
   control->value = v;
   applyControlValue(link, *control, v);
+  // After the change is in and every hold released: a host may set or read
+  // the parameter from within the call.
+  if (editsParameter(core, control)) tell(link, HostNote::Automate, control->paramIndex, v);
   state.anchorX = x;
   state.anchorY = y;
   return true;
@@ -76,10 +108,12 @@ bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t
 bool releasePointer(const EditorLink& link, PointerState& state, uint32_t message) {
   GuiControl* control = state.dragControl;
   if (!control) return true;
-  state.dragControl = nullptr;
+  endDrag(link, state);
   callBack(link, *control, message);
   return false;
 }
+
+void abandonDrag(const EditorLink& link, PointerState& state) { endDrag(link, state); }
 
 GuiControl* dropTarget(const PluginCore& core, int32_t x, int32_t y) {
   if (!core.controlCallback) return nullptr;

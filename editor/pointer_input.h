@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/plugin_core.h"
+#include "shell/host_notes.h"
 #include "shell/update_gate.h"
 
 namespace corvane {
@@ -20,12 +21,14 @@ struct PointerState {
 };
 
 // The plug-in around the editor: its core, its readiness, the update
-// handshake, and how to ask the open window for a repaint.
+// handshake, how to ask the open window for a repaint, and how to tell the
+// host what the user does to a parameter.
 struct EditorLink {
   PluginCore* core;
   const std::atomic<uint8_t>* pluginReady;
   UpdateGate* gate;
   void (*requestRepaint)(PluginCore& core);
+  void (*tellHost)(PluginCore& core, HostNote note, int32_t index, float value);
 };
 
 // Value that asks applyControlValue to send the current value again.
@@ -47,6 +50,10 @@ bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t
 
 // A left or right button release.
 bool releasePointer(const EditorLink& link, PointerState& state, uint32_t message);
+
+// Ends a knob drag that no release will end (the window is going): the host
+// hears the end of the edit it was told about.
+void abandonDrag(const EditorLink& link, PointerState& state);
 
 // The control that takes a file dropped at (x, y): the first one there that
 // reports to the control callback, while a callback is registered.

@@ -70,7 +70,7 @@ quvGui::~quvGui() {
 }
 
 EditorLink quvGui::link() const {
-  return EditorLink{core, &plugin->pluginReady, &plugin->gate, requestEditorRepaint};
+  return EditorLink{core, &plugin->pluginReady, &plugin->gate, requestEditorRepaint, tellHost};
 }
 
 bool quvGui::open(void* parentWindow) {
@@ -121,6 +121,8 @@ bool quvGui::open(void* parentWindow) {
 }
 
 void quvGui::close() {
+  // The release that would end a drag goes to a window that is going.
+  abandonDrag(link(), pointer);
   releaseWindow();
   --editorUseCount;
   AEffGUIEditor::close();

@@ -11,6 +11,7 @@
 #include "engine/midi_codes.h"
 #include "engine/sound_kernels.h"
 #include "engine/storage.h"
+#include "engine/wavetable_storage.h"
 
 namespace corvane {
 
@@ -72,11 +73,9 @@ bool allocateVoiceArrays(Voice& voice) {
 // tables; safe on an engine that was only partly built.
 void destroyEngine(Engine* engine) {
   if (engine == nullptr) return;
-  releaseBlock(engine->carrierTable);
-  releaseBlock(engine->modulatorTable);
-  releaseBlock(engine->lfoTable);
+  releaseTableStorage(*engine);
   releaseBlock(engine->curveTable);
-  engine->carrierTable = engine->modulatorTable = engine->lfoTable = engine->curveTable = nullptr;
+  engine->curveTable = nullptr;
   freeLevelDelay(engine->levelDelayLine);
   freeEnsemble(engine->ensemble);
   for (int v = kNumVoices - 1; v >= 0; --v) releaseVoiceArrays(engine->voices[v]);

@@ -87,6 +87,11 @@ struct Engine {
   float* modulatorTable;
   float* lfoTable;
   float* curveTable;
+  // Where changes build the next carrier and modulator while the render reads
+  // the live ones (engine/wavetable_storage.h), and the scratch of the builds.
+  float* spareCarrierTable;
+  float* spareModulatorTable;
+  float* waveScratch;
   float noteStep[128];
   VoiceLfo voiceLfo[kNumVoices];
   int32_t tableLength;
@@ -117,7 +122,34 @@ int32_t processMidi(PluginCore& core, int32_t status, int16_t data1, int16_t dat
 // outputs[1] (n <= kBlockLimit).
 int32_t renderBlock(PluginCore& core, float** outputs, int32_t n);
 // Selects program index (0..19) or re-applies the current one (negative).
+// The same as prepareProgram followed by publishProgram.
 void applyProgram(PluginCore& core, int32_t index);
+
+// A program application in two halves, so that a change from another thread
+// holds the audio thread off only for the second. The first builds what the
+// record gives (the wavetables, into the engine's spare tables; the filter
+// designs, here) and touches nothing the render reads; the second selects the
+// program and makes the built state audible without rebuilding anything.
+// Between the two no other change may run.
+struct StagedProgram {
+  int32_t index;     // the program to select; negative keeps the current one
+  bool carrierBuilt;
+  bool modulatorBuilt;
+  BiquadDesign highPass;
+  BiquadDesign lowPass;
+  BiquadDesign bandFilter;
+  float sweepRate;
+  float depth;
+  int8_t delayTime;
+};
+// False when index asks for nothing (the current number, or no such record).
+bool prepareProgram(PluginCore& core, int32_t index, StagedProgram& staged);
+// Prepares the re-application of the current program from a record that is
+// about to replace it (a restored chunk's, a loaded sound design).
+void prepareProgramFrom(Engine& engine, const ProgramRecord& record, StagedProgram& staged);
+// The second half; only while the audio thread is kept out of the engine.
+void publishProgram(PluginCore& core, const StagedProgram& staged);
+
 // The rates the engine serves. Below 6.3 kHz the highest notes' periods round
 // to no sample at all (8 kHz is the lowest rate in use). Above 384 kHz, the
 // highest rate audio interfaces commonly run, nothing is gained: the slowest
@@ -134,7 +166,20 @@ void setupSampleRate(PluginCore& core, float sampleRate);
 // The six automatable parameters. Values outside 0..1 are clamped (NaN counts
 // as 0); indices outside 0..5 are ignored, and read as 0 with text untouched.
 // text needs room for kParameterTextSize (12, dsp/parameters.h) characters.
+// applyParameter is prepareParameter followed by publishParameter.
 void applyParameter(PluginCore& core, int32_t index, float value);
+
+// A parameter change in the same two halves as a program application: what
+// the value rebuilds ("Window" the carrier table, "HPF" and "LPF" a filter
+// design) is built first, and the second half only stores and swaps.
+struct StagedParameter {
+  int32_t index;  // outside 0..5: nothing to publish
+  int32_t setting;
+  bool carrierBuilt;
+  BiquadDesign design;
+};
+void prepareParameter(PluginCore& core, int32_t index, float value, StagedParameter& staged);
+void publishParameter(PluginCore& core, const StagedParameter& staged);
 float readParameter(const PluginCore& core, int32_t index, char* text);
 
 }  // namespace corvane

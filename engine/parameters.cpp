@@ -3,42 +3,69 @@
 #include <cstdint>
 
 #include "dsp/biquad.h"
-#include "dsp/wavetable.h"
 #include "engine/engine.h"
+#include "engine/wavetable_storage.h"
 
 namespace corvane {
 
-void applyParameter(PluginCore& core, int32_t index, float value) {
+void prepareParameter(PluginCore& core, int32_t index, float value, StagedParameter& staged) {
+  staged = StagedParameter{};
+  staged.index = -1;
   if (!isParameterIndex(index)) return;
   Engine& engine = *core.engine;
-  ProgramRecord& program = *engine.currentProgram;
-  const int32_t setting = settingFromValue(index, value);
+  staged.index = index;
+  staged.setting = settingFromValue(index, value);
   switch (index) {
     case kParamWindow:
-      program.windowAmount = static_cast<int8_t>(setting);
-      buildCarrierTable(program.carrierComponents, program.windowAmount, engine.carrierTable,
-                        engine.tableLength);
-      break;
-    case kParamModulation:
-      program.modDepth = static_cast<int8_t>(setting);
-      break;
-    case kParamAttack:
-      program.attackScale = static_cast<int8_t>(setting);
-      break;
-    case kParamSustain:
-      program.sustainStretch = static_cast<int8_t>(setting);
+      staged.carrierBuilt = buildSpareCarrier(engine, *engine.currentProgram,
+                                              static_cast<int8_t>(staged.setting), engine.tableLength);
       break;
     case kParamHighPass:
-      engine.highPass.frequency = static_cast<float>(setting);
-      designBiquad(engine.highPass, core.sampleRate);
+      staged.design = designFor(engine.highPass.type, static_cast<float>(staged.setting),
+                                engine.highPass.q, core.sampleRate);
       break;
     case kParamLowPass:
-      engine.lowPass.frequency = static_cast<float>(setting);
-      designBiquad(engine.lowPass, core.sampleRate);
+      staged.design = designFor(engine.lowPass.type, static_cast<float>(staged.setting),
+                                engine.lowPass.q, core.sampleRate);
       break;
     default:
       break;
   }
+}
+
+void publishParameter(PluginCore& core, const StagedParameter& staged) {
+  if (!isParameterIndex(staged.index)) return;
+  Engine& engine = *core.engine;
+  ProgramRecord& program = *engine.currentProgram;
+  switch (staged.index) {
+    case kParamWindow:
+      program.windowAmount = static_cast<int8_t>(staged.setting);
+      if (staged.carrierBuilt) swapInCarrier(engine);
+      break;
+    case kParamModulation:
+      program.modDepth = static_cast<int8_t>(staged.setting);
+      break;
+    case kParamAttack:
+      program.attackScale = static_cast<int8_t>(staged.setting);
+      break;
+    case kParamSustain:
+      program.sustainStretch = static_cast<int8_t>(staged.setting);
+      break;
+    case kParamHighPass:
+      installDesign(engine.highPass, staged.design);
+      break;
+    case kParamLowPass:
+      installDesign(engine.lowPass, staged.design);
+      break;
+    default:
+      break;
+  }
+}
+
+void applyParameter(PluginCore& core, int32_t index, float value) {
+  StagedParameter staged;
+  prepareParameter(core, index, value, staged);
+  publishParameter(core, staged);
 }
 
 float readParameter(const PluginCore& core, int32_t index, char* text) {

@@ -1,10 +1,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/ensemble.h"
+#include "dsp/level_delay.h"
 #include "dsp/numeric.h"
 #include "dsp/rate_tables.h"
 #include "engine/engine.h"
 #include "engine/storage.h"
+#include "engine/wavetable_storage.h"
 
 namespace corvane {
 
@@ -14,26 +17,6 @@ constexpr float kCurveLengthPerHz = 0.05f;   // the rise curve spans 50 ms
 
 float* newTable(int32_t n) {
   return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));
-}
-
-// All three wavetables at once, or none: a wavetable shorter than tableLength
-// would be read past its end. Without storage the voices sound nothing.
-void replaceWavetables(Engine& engine, int32_t n) {
-  float* carrier = newTable(n);
-  float* modulator = newTable(n);
-  float* lfo = newTable(n);
-  if (carrier == nullptr || modulator == nullptr || lfo == nullptr) {
-    releaseBlock(carrier);
-    releaseBlock(modulator);
-    releaseBlock(lfo);
-    carrier = modulator = lfo = nullptr;
-  }
-  releaseBlock(engine.carrierTable);
-  releaseBlock(engine.modulatorTable);
-  releaseBlock(engine.lfoTable);
-  engine.carrierTable = carrier;
-  engine.modulatorTable = modulator;
-  engine.lfoTable = lfo;
 }
 
 // Sounding voices were prepared with the old rise curve; it is about to be
@@ -65,10 +48,7 @@ void setupSampleRate(PluginCore& core, float sampleRate) {
 
   computeNoteSteps(fs, noteFrequency, engine.noteStep);
 
-  if (n != 0) {
-    replaceWavetables(engine, n);
-    if (engine.lfoTable == nullptr) n = 0;
-  }
+  if (n != 0 && !replaceTableStorage(engine, n)) n = 0;
   fillLfoTable(engine.lfoTable, n);
 
   if (fs != 0.0f) {
@@ -89,6 +69,10 @@ void setupSampleRate(PluginCore& core, float sampleRate) {
   }
   engine.curveLength = m;
   repointRiseCurves(engine);
+
+  // Sized here, once per rate, so that no program application allocates.
+  sizeEnsemble(engine.ensemble, fs);
+  sizeLevelDelay(engine.levelDelayLine, fs);
 
   applyProgram(core, -1);
 }

@@ -35,46 +35,62 @@ bool headerAccepted(const PluginCore& core, const unsigned char* bytes) {
 
 }  // namespace
 
-// Exposes the current program (isPreset) or the whole bank; nothing is copied.
+// Hands the host a copy of the current program (isPreset) or the whole bank.
 int32_t quvVst::getChunk(void** data, bool isPreset) {
   if (data == nullptr || core.engine == nullptr) return 0;
+  ReadScope read(gate);
   if (isPreset) {
-    // Which record is current changes under the handshake on other threads.
-    ReadScope read(gate);
-    *data = core.engine->currentProgram;
+    programChunk = *core.engine->currentProgram;
+    *data = &programChunk;
     return kRecordSize;
   }
-  *data = core.engine->programs;
+  std::memcpy(bankChunk, core.engine->programs, sizeof bankChunk);
+  *data = bankChunk;
   return kRecordSize * kNumPrograms;
 }
 
 // Restores records from a host chunk; byteSize when accepted, 0 when refused.
+// A chunk that replaces the current program re-applies it, so that the tables,
+// filters and effects follow the restored record: the state restored is the
+// state heard.
 int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
-  int32_t result = 0;
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (bytes != nullptr && byteSize >= kHeaderBytes && core.engine != nullptr &&
-      headerAccepted(core, bytes)) {
-    {
-      EditScope edit(gate);
-      // Read under the hold: a program selection on another thread moves it.
-      int32_t first = isPreset ? core.currentProgramNumber : 0;
-      int32_t records = byteSize / kRecordSize;
-      if (records > kNumPrograms - first) records = kNumPrograms - first;
-      // A host may hand back the very bytes getChunk exposed (a bank restored
-      // over a later current program overlaps itself): one move of the whole
-      // span copies every record as it was before the restore began.
-      std::memmove(&core.engine->programs[first], bytes,
-                   static_cast<size_t>(records) * kRecordSize);
-      cachedParamIndex = -1;
+  if (bytes == nullptr || byteSize < kHeaderBytes || core.engine == nullptr ||
+      !headerAccepted(core, bytes)) {
+    refreshParamCache();
+    requestFullRepaint();
+    return 0;
+  }
+  {
+    // Only changes move the program number, so it is read without a hold.
+    ChangeScope change(gate);
+    const int32_t current = core.currentProgramNumber;
+    const int32_t first = isPreset ? current : 0;
+    int32_t records = byteSize / kRecordSize;
+    if (records > kNumPrograms - first) records = kNumPrograms - first;
+    const bool replacesCurrent = current >= first && current - first < records;
+    StagedProgram staged;
+    if (replacesCurrent) {
+      ProgramRecord incoming;
+      std::memcpy(&incoming, bytes + static_cast<size_t>(current - first) * kRecordSize,
+                  sizeof incoming);
+      prepareProgramFrom(*core.engine, incoming, staged);
     }
-    result = byteSize;
+    PublishScope publish(gate);
+    std::memmove(&core.engine->programs[first], bytes, static_cast<size_t>(records) * kRecordSize);
+    if (replacesCurrent) publishProgram(core, staged);
+    cachedParamIndex = -1;
+    refreshParamCacheHeld();
   }
-  refreshParamCache();
-  if (core.editorWindow != nullptr) {
-    if (core.fullRepaintCount < std::numeric_limits<int32_t>::max()) ++core.fullRepaintCount;
-    requestEditorRepaint(core);
-  }
-  return result;
+  requestFullRepaint();
+  return byteSize;
+}
+
+// Chunk loads add a full repaint of the open editor to those already asked for.
+void quvVst::requestFullRepaint() {
+  if (core.editorWindow == nullptr) return;
+  if (core.fullRepaintCount < std::numeric_limits<int32_t>::max()) ++core.fullRepaintCount;
+  requestEditorRepaint(core);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 
 #include "dsp/parameters.h"
 #include "shell/editor_hooks.h"
+#include "shell/parameter_change.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
@@ -51,14 +52,17 @@ const char* parameterString(const PluginCore& core, int32_t index, int first) {
 void quvVst::setProgram(int32_t program) {
   if (!isProgram(core, program)) return;
   {
-    EditScope edit(gate);
-    applyProgram(core, program);
+    ChangeScope change(gate);
+    StagedProgram staged;
+    const bool selects = prepareProgram(core, program, staged);
+    PublishScope publish(gate);
+    if (selects) publishProgram(core, staged);
     AudioEffectX::setProgram(program);
     core.currentProgramNumber = program;
     // A value read before the change would otherwise answer the next query.
     cachedParamIndex = -1;
+    refreshParamCacheHeld();
   }
-  refreshParamCache();
   if (core.editorWindow != nullptr) {
     core.fullRepaintCount = 1;
     requestEditorRepaint(core);
@@ -92,14 +96,14 @@ void quvVst::setParameter(int32_t index, float value) {
   if (!isParameter(core, index)) return;
   // The cache and the marks are shared with the read-backs of other host
   // threads, so they change under the same hold as the engine.
-  EditScope edit(gate);
-  applyParameter(core, index, value);
-  if (cachedParamIndex == index) cachedParamIndex = -1;
-  if (value == core.paramCache[index]) return;
-  core.paramCache[index] = value;
-  for (GuiControl* control = core.controlList; control != nullptr; control = control->next) {
-    if (control->paramIndex == index) control->changed = 1;
-  }
+  changeParameter(core, gate, index, value, [&] {
+    if (cachedParamIndex == index) cachedParamIndex = -1;
+    if (value == core.paramCache[index]) return;
+    core.paramCache[index] = value;
+    for (GuiControl* control = core.controlList; control != nullptr; control = control->next) {
+      if (control->paramIndex == index) control->changed = 1;
+    }
+  });
 }
 
 // Value of a parameter, within 0..1 as hosts expect even for a setting no value
@@ -152,8 +156,12 @@ void quvVst::getParameterLabel(int32_t index, char* text) {
 
 // Re-reads every parameter into paramCache after programs or chunks changed.
 void quvVst::refreshParamCache() {
-  if (core.paramCache == nullptr) return;
   ReadScope read(gate);
+  refreshParamCacheHeld();
+}
+
+void quvVst::refreshParamCacheHeld() {
+  if (core.paramCache == nullptr) return;
   char scratch[kParamTextLength];
   for (int32_t i = 0; i < core.numParams; ++i) {
     scratch[0] = 0;

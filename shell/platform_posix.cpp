@@ -17,6 +17,12 @@ void anchorInThisModule() {}
 
 void yieldProcessor() { sched_yield(); }
 
+void letOthersRun() {
+  timespec wanted{0, 10000};
+  timespec left{};
+  nanosleep(&wanted, &left);
+}
+
 void sleepOneMillisecond() {
   timespec wanted{0, 1000000};
   timespec left{};

@@ -29,6 +29,11 @@ namespace corvane {
 
 void yieldProcessor() { Sleep(0); }
 
+void letOthersRun() {
+  // Sleep(0) makes way only for threads of the same priority.
+  SwitchToThread();
+}
+
 void sleepOneMillisecond() { Sleep(1); }
 
 std::string moduleFileName() {

@@ -46,6 +46,8 @@ bool copyHostString(const PluginCore& core, int entry, int limit, char* text) {
 }  // namespace
 
 quvVst::quvVst(vst::HostCallback host) : vst::AudioEffectX(host, 0, 0) {
+  // Decides whether the editor's changes are reported (shell/host_notes.h).
+  hostVersion_ = callHost(vst::audioMasterVersion);
   eventQueue = new (std::nothrow) QueuedEvent[kInitialQueueCapacity];
   if (!eventQueue) throw std::bad_alloc();
   eventCount = 0;
@@ -146,8 +148,10 @@ void quvVst::setSampleRate(float rate) {
   // notes' periods, absurdly high) is refused: the previous one stays in force
   // everywhere, so later filter designs keep using it.
   if (!isServedSampleRate(rate)) return;
-  // The set-up rebuilds tables the audio thread reads, so it is a change like
-  // any other even though hosts only send it while not processing.
+  // The set-up reallocates and rebuilds in place what the audio thread reads:
+  // an edit, during which the audio thread skips (hosts send it only while
+  // not processing anyway).
+  ChangeScope change(gate);
   EditScope edit(gate);
   core.inverseSampleRate = 1.0f / rate;
   // The set-up still sees the previous rate in core.sampleRate.

@@ -67,6 +67,11 @@ class quvVst : public vst::AudioEffectX {
 
   // Refreshes paramCache from the engine (after program and chunk changes).
   void refreshParamCache();
+  // The same, for a caller that already holds the engine.
+  void refreshParamCacheHeld();
+
+  // The host's answer to the version query, asked once at construction.
+  intptr_t hostVersion() const { return hostVersion_; }
 
   // Queue figures for tests and diagnostics: entries waiting, room for entries.
   int32_t queuedEventCount() const { return eventCount; }
@@ -90,16 +95,23 @@ class quvVst : public vst::AudioEffectX {
 
  private:
   void handleEvent(const QueuedEvent& event);
+  void requestFullRepaint();
 
   QueuedEvent* eventQueue = nullptr;
   int32_t eventCount = 0;
   int32_t eventCapacity = 0;
+  intptr_t hostVersion_ = 0;
   int32_t cachedParamIndex = -1;
   float cachedParamValue = 0.0f;
   char cachedParamText[kParamTextLength] = {};
   // Where the engine writes a stretch for an output the host left out (a null
   // pointer), so the voices still advance and nothing is written through null.
   float discardBuffers[2][kBlockLimit] = {};
+  // What getChunk hands out: copies taken under a hold, since the audio thread
+  // writes the live records (controllers 20 and 21) while a host copies them.
+  // Each stays valid until the next request of its kind.
+  ProgramRecord bankChunk[kNumPrograms] = {};
+  ProgramRecord programChunk = {};
 };
 
 constexpr int32_t kTitleControlIndex = 100;

@@ -1,6 +1,7 @@
 // Loading the sound-design file into the current program when the editor's
-// title is clicked. The file is read and parsed before the engine is taken, so
-// the audio thread waits only for the stores and the re-application.
+// title is clicked. The file is read and parsed, and the program's tables and
+// designs built, before the engine is held, so the audio thread waits only for
+// the stores and the swap.
 #include "shell/sound_design.h"
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "shell/host_notes.h"
 #include "shell/quv_vst.h"
 #include "shell/sound_design_text.h"
 
@@ -54,10 +56,25 @@ void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t 
   if (!readSoundDesignFile(path, lines, lineCount)) return;
 
   auto* plugin = static_cast<quvVst*>(core->owner);
-  EditScope edit(plugin->gate);
-  ProgramRecord& program = *core->engine->currentProgram;
-  for (int k = 0; k < lineCount; ++k) storeSoundDesignLine(k, lines[k], program);
-  applyProgram(*core, -1);
+  Engine& engine = *core->engine;
+  {
+    // The tables and designs are built from a copy that already holds the new
+    // values; the hold then stores the same values and swaps the result in.
+    ChangeScope change(plugin->gate);
+    ProgramRecord updated;
+    {
+      ReadScope read(plugin->gate);  // the audio thread writes the record too
+      updated = *engine.currentProgram;
+    }
+    for (int k = 0; k < lineCount; ++k) storeSoundDesignLine(k, lines[k], updated);
+    StagedProgram staged;
+    prepareProgramFrom(engine, updated, staged);
+    PublishScope publish(plugin->gate);
+    for (int k = 0; k < lineCount; ++k) storeSoundDesignLine(k, lines[k], *engine.currentProgram);
+    publishProgram(*core, staged);
+  }
+  // Outside every hold: a host may read the parameters back from within.
+  tellHost(*core, HostNote::UpdateDisplay);
 }
 
 }  // namespace corvane

@@ -4,10 +4,18 @@
 // Two flags, each side raising its own and then checking the other's with
 // sequentially consistent atomics (Dekker's pattern): whatever the
 // interleaving, at least one side sees the other, so an engine call on the audio
-// thread never overlaps a change. Writers are also serialised among themselves,
+// thread never overlaps a change. Holds are also serialised among themselves,
 // by an atomic flag rather than a mutex: setParameter may arrive on the audio
 // thread between blocks, and the audio thread must never block on a lock; it
 // only ever yields while another party finishes a short change.
+//
+// A change runs in two steps. Under a ChangeScope, which keeps other changes
+// out but not the audio thread, it builds what it needs (tables, filter
+// designs) from state that only changes write. Then a PublishScope holds the
+// engine for the moment it takes to store and swap that in; the audio thread
+// waits for it, as for a read, and skips nothing. Only a change that rebuilds
+// in place (the sample-rate set-up, which hosts send while not processing)
+// holds the engine with an EditScope, during which the audio thread skips.
 #pragma once
 
 #include <atomic>
@@ -18,7 +26,7 @@ namespace corvane {
 
 class UpdateGate {
  public:
-  // Audio thread: true while a change is under way (a stretch that starts now
+  // Audio thread: true while an edit is under way (a stretch that starts now
   // is skipped).
   bool editPending() const { return editPending_.load(std::memory_order_seq_cst); }
 
@@ -27,7 +35,7 @@ class UpdateGate {
   void enterRender() {
     renderWaiting_.store(true, std::memory_order_seq_cst);
     for (;;) {
-      while (othersPending()) yieldProcessor();
+      waitForOthers();
       renderBusy_.store(true, std::memory_order_seq_cst);
       if (!othersPending()) break;
       // A writer raised its flag between our check and our raise: let it in.
@@ -37,8 +45,8 @@ class UpdateGate {
   }
   void leaveRender() { renderBusy_.store(false, std::memory_order_release); }
 
-  // Any other thread: takes the engine for a change, waiting for other writers
-  // and for the render in progress to finish.
+  // Any other thread: takes the engine for an edit made in place, waiting for
+  // other holds and for the render in progress to finish.
   void beginEdit() {
     while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
     editPending_.store(true, std::memory_order_seq_cst);
@@ -49,59 +57,93 @@ class UpdateGate {
     writerBusy_.store(false, std::memory_order_release);
   }
 
-  // Any other thread: holds the engine still while it reads state that the
-  // audio thread and the writers change (program fields, filter settings, the
-  // read-back cache). Unlike a change, a read does not make the audio thread
-  // skip a stretch: it only waits for the few microseconds the read takes.
-  void beginRead() {
+  // Any other thread: holds the engine still for a moment, to read state that
+  // the audio thread and the changes write (program fields, filter settings,
+  // the read-back cache) or to publish a change built beforehand. Unlike an
+  // edit, a hold does not make the audio thread skip a stretch: it only waits
+  // for the few microseconds the hold takes.
+  void beginHold() {
     while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
-    // Reads come back to back (a host polling every parameter, a paint): a
-    // render already waiting goes first, so it waits for one read at most.
-    while (renderWaiting_.load(std::memory_order_seq_cst)) yieldProcessor();
-    readPending_.store(true, std::memory_order_seq_cst);
-    while (renderBusy_.load(std::memory_order_seq_cst)) yieldProcessor();
+    for (;;) {
+      // The flag goes up only once the render is out, and comes down again if
+      // the render got in meanwhile: a thread that yields may lose its
+      // processor for a whole time slice, and the audio thread must never wait
+      // for one that is only waiting. Holds come back to back (a host polling
+      // every parameter, a paint): a render already waiting goes first, so it
+      // waits for one hold at most.
+      while (renderWaiting_.load(std::memory_order_seq_cst) ||
+             renderBusy_.load(std::memory_order_seq_cst)) {
+        yieldProcessor();
+      }
+      holdPending_.store(true, std::memory_order_seq_cst);
+      if (!renderBusy_.load(std::memory_order_seq_cst)) break;
+      holdPending_.store(false, std::memory_order_seq_cst);
+    }
   }
-  void endRead() {
-    readPending_.store(false, std::memory_order_seq_cst);
+  void endHold() {
+    holdPending_.store(false, std::memory_order_seq_cst);
     writerBusy_.store(false, std::memory_order_release);
   }
+
+  // Any other thread (and the audio thread between blocks): keeps every other
+  // change out while this one builds and publishes. The audio thread renders
+  // on meanwhile.
+  void beginChange() {
+    while (changeBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+  }
+  void endChange() { changeBusy_.store(false, std::memory_order_release); }
 
   bool renderBusy() const { return renderBusy_.load(std::memory_order_seq_cst); }
 
  private:
+  // The audio thread's wait. Holds last microseconds, so it yields at first;
+  // past that the holder has most likely lost its processor, often to the
+  // audio thread itself (hosts run it at a higher priority), and only
+  // stepping aside lets the holder finish.
+  void waitForOthers() {
+    constexpr int kYieldsBeforeSteppingAside = 64;
+    for (int waits = 0; othersPending(); ++waits) {
+      if (waits < kYieldsBeforeSteppingAside) {
+        yieldProcessor();
+      } else {
+        letOthersRun();
+      }
+    }
+  }
+
   bool othersPending() const {
-    return editPending_.load(std::memory_order_seq_cst) || readPending_.load(std::memory_order_seq_cst);
+    return editPending_.load(std::memory_order_seq_cst) || holdPending_.load(std::memory_order_seq_cst);
   }
 
   std::atomic<bool> editPending_{false};
-  std::atomic<bool> readPending_{false};
+  std::atomic<bool> holdPending_{false};
   std::atomic<bool> renderBusy_{false};
   std::atomic<bool> renderWaiting_{false};  // the audio thread is in enterRender
-  std::atomic<bool> writerBusy_{false};
+  std::atomic<bool> writerBusy_{false};  // an edit or a hold is under way or starting
+  std::atomic<bool> changeBusy_{false};  // a change is building or publishing
 };
 
-// Holds the engine for a change for as long as it lives.
-class EditScope {
+// Holds one side of the handshake for as long as it lives.
+template <void (UpdateGate::*Begin)(), void (UpdateGate::*End)()>
+class GateScope {
  public:
-  explicit EditScope(UpdateGate& gate) : gate_(gate) { gate_.beginEdit(); }
-  ~EditScope() { gate_.endEdit(); }
-  EditScope(const EditScope&) = delete;
-  EditScope& operator=(const EditScope&) = delete;
+  explicit GateScope(UpdateGate& gate) : gate_(gate) { (gate_.*Begin)(); }
+  ~GateScope() { (gate_.*End)(); }
+  GateScope(const GateScope&) = delete;
+  GateScope& operator=(const GateScope&) = delete;
 
  private:
   UpdateGate& gate_;
 };
 
-// Holds the engine still for a read for as long as it lives.
-class ReadScope {
- public:
-  explicit ReadScope(UpdateGate& gate) : gate_(gate) { gate_.beginRead(); }
-  ~ReadScope() { gate_.endRead(); }
-  ReadScope(const ReadScope&) = delete;
-  ReadScope& operator=(const ReadScope&) = delete;
-
- private:
-  UpdateGate& gate_;
-};
+// The engine held for an edit made in place: the audio thread skips meanwhile.
+using EditScope = GateScope<&UpdateGate::beginEdit, &UpdateGate::endEdit>;
+// The engine held still for a read.
+using ReadScope = GateScope<&UpdateGate::beginHold, &UpdateGate::endHold>;
+// The engine held while a change built beforehand is stored and swapped in:
+// the same brief hold as a read, so the audio thread waits instead of skipping.
+using PublishScope = GateScope<&UpdateGate::beginHold, &UpdateGate::endHold>;
+// Other changes kept out (not the audio thread) while one builds and publishes.
+using ChangeScope = GateScope<&UpdateGate::beginChange, &UpdateGate::endChange>;
 
 }  // namespace corvane

@@ -123,6 +123,9 @@ constexpr int32_t audioMasterAutomate = 0;
 constexpr int32_t audioMasterVersion = 1;
 constexpr int32_t audioMasterCurrentId = 2;
 constexpr int32_t audioMasterIdle = 3;
+constexpr int32_t audioMasterUpdateDisplay = 42;  // programs or parameters changed: read them again
+constexpr int32_t audioMasterBeginEdit = 43;      // index: the user takes hold of a parameter
+constexpr int32_t audioMasterEndEdit = 44;        // index: the user lets it go
 
 // Dispatcher opcodes.
 constexpr int32_t effOpen = 0;
@@ -147,12 +150,15 @@ constexpr int32_t effProcessEvents = 25;
 constexpr int32_t effCanBeAutomated = 26;
 constexpr int32_t effGetProgramNameIndexed = 29;
 constexpr int32_t effGetPlugCategory = 35;
+constexpr int32_t effSetBypass = 44;
 constexpr int32_t effGetEffectName = 45;
 constexpr int32_t effGetVendorString = 47;
 constexpr int32_t effGetProductString = 48;
 constexpr int32_t effGetVendorVersion = 49;
 constexpr int32_t effCanDo = 51;
 constexpr int32_t effGetVstVersion = 58;
+constexpr int32_t effBeginSetProgram = 67;
+constexpr int32_t effEndSetProgram = 68;
 constexpr int32_t effStartProcess = 71;
 constexpr int32_t effStopProcess = 72;
 

@@ -93,6 +93,17 @@ class AudioEffectX : public AudioEffect {
   virtual int32_t getVstVersion() { return kVstVersion; }
   virtual int32_t getPlugCategory();  // synth when effFlagsIsSynth is set
 
+  // What a plug-in tells the host about changes the user makes in its own
+  // editor: it takes hold of a parameter, sets it (as often as it moves), lets
+  // it go; or programs and parameters changed all at once. Each returns the
+  // host's answer (0 from a host that does not understand it).
+  intptr_t beginEdit(int32_t index) { return callHost(audioMasterBeginEdit, index); }
+  intptr_t automate(int32_t index, float value) {
+    return callHost(audioMasterAutomate, index, 0, nullptr, value);
+  }
+  intptr_t endEdit(int32_t index) { return callHost(audioMasterEndEdit, index); }
+  intptr_t updateDisplay() { return callHost(audioMasterUpdateDisplay); }
+
   intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                       float opt) override;
 };

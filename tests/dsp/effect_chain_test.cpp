@@ -27,10 +27,12 @@ struct Chain {
     designBiquad(highPass, kRate);
     designBiquad(lowPass, kRate);
     initLevelDelay(delay);
+    sizeLevelDelay(delay, kRate);
     setupLevelDelay(delay, kRate, delayTime);
     initEnsemble(ensemble);
     ensemble.sweepRate = 5.0f;
     ensemble.depth = std::fabs(static_cast<float>(crossMix)) * 0.01f;
+    sizeEnsemble(ensemble, kRate);
     setupEnsemble(ensemble, kRate);
     initWaveshaper(shaper);
     buildWaveshaper(shaper);

@@ -17,6 +17,7 @@ struct EnsembleFixture : ::testing::Test {
   void setup(float rate, float depth, float sweep = 5.0f) {
     e.depth = depth;
     e.sweepRate = sweep;
+    sizeEnsemble(e, rate);  // what the sample-rate set-up does
     setupEnsemble(e, rate);
   }
   std::vector<float> run(std::vector<float> samples) {
@@ -160,6 +161,27 @@ TEST_F(EnsembleFixture, ReEnablingAfterOffStartsFromSilence) {
   setup(44100.0f, 1.0f);
   EXPECT_EQ(e.activeRate, 44100.0f);
   for (int32_t i = 0; i < e.bufferLength; ++i) ASSERT_EQ(e.buffer[i], 0.0f);
+}
+
+// Program application must not allocate: the buffer is sized once per rate,
+// and a set-up without a buffer for its rate leaves the effect off.
+TEST_F(EnsembleFixture, BufferIsSizedPerRateAndSetUpsNeverAllocate) {
+  e.depth = 1.0f;
+  setupEnsemble(e, 44100.0f);  // never sized
+  EXPECT_EQ(e.activeRate, 0.0f);
+  EXPECT_EQ(e.buffer, nullptr);
+  ASSERT_TRUE(sizeEnsemble(e, 44100.0f));
+  const float* buffer = e.buffer;
+  setupEnsemble(e, 44100.0f);
+  EXPECT_EQ(e.activeRate, 44100.0f);
+  run(std::vector<float>(300, 1.0f));
+  const std::vector<float> contents(e.buffer, e.buffer + e.bufferLength);
+  ASSERT_TRUE(sizeEnsemble(e, 44100.0f));  // the same rate keeps buffer and contents
+  EXPECT_EQ(e.buffer, buffer);
+  EXPECT_EQ(std::vector<float>(e.buffer, e.buffer + e.bufferLength), contents);
+  setupEnsemble(e, 48000.0f);  // sized for another rate: off
+  EXPECT_EQ(e.activeRate, 0.0f);
+  EXPECT_EQ(e.buffer, buffer);
 }
 
 TEST_F(EnsembleFixture, RateChangeResizesAndClears) {

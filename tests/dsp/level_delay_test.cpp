@@ -11,7 +11,10 @@ namespace {
 
 struct LevelDelayFixture : ::testing::Test {
   LevelDelay line;
-  void SetUp() override { initLevelDelay(line); }
+  void SetUp() override {
+    initLevelDelay(line);
+    ASSERT_TRUE(sizeLevelDelay(line, 44100.0f));
+  }
   void TearDown() override { freeLevelDelay(line); }
   std::vector<float> run(std::vector<float> samples) {
     runLevelDelay(line, samples.data(), static_cast<int32_t>(samples.size()));
@@ -94,6 +97,35 @@ TEST_F(LevelDelayFixture, ZeroLengthSwitchesOffButKeepsTheRing) {
   EXPECT_EQ(line.buffer, buffer);
   EXPECT_EQ(line.levelSum, levelSum);
   EXPECT_EQ(line.position, position);
+}
+
+// Program application must not allocate: the storage is sized once per rate
+// for the longest line a record can ask, and a set-up only uses it.
+TEST_F(LevelDelayFixture, StorageIsSizedPerRateAndSetUpsOnlyUseIt) {
+  EXPECT_EQ(line.capacity, 56);  // -128 at 44.1 kHz
+  const float* storage = line.buffer;
+  for (int8_t delayTime : {int8_t{-128}, int8_t{127}, int8_t{100}, int8_t{3}}) {
+    setupLevelDelay(line, 44100.0f, delayTime);
+    EXPECT_EQ(line.buffer, storage) << int(delayTime);
+    EXPECT_GT(line.inverseLength, 0.0f) << int(delayTime);
+  }
+  ASSERT_TRUE(sizeLevelDelay(line, 44100.0f));  // the same rate again keeps it
+  EXPECT_EQ(line.buffer, storage);
+  ASSERT_TRUE(sizeLevelDelay(line, 96000.0f));
+  EXPECT_EQ(line.capacity, 122);
+  EXPECT_EQ(line.inverseLength, 0.0f);  // off until the next set-up
+  setupLevelDelay(line, 96000.0f, -128);
+  EXPECT_EQ(line.lineLength, 122);
+  // Without storage for the line (never sized, or sized for a lower rate) it stays off.
+  setupLevelDelay(line, 192000.0f, 100);
+  EXPECT_EQ(line.inverseLength, 0.0f);
+  LevelDelay unsized;
+  initLevelDelay(unsized);
+  setupLevelDelay(unsized, 44100.0f, 100);
+  EXPECT_EQ(unsized.inverseLength, 0.0f);
+  std::vector<float> in = {0.5f, -0.25f};
+  runLevelDelay(unsized, in.data(), 2);
+  EXPECT_EQ(in, (std::vector<float>{0.5f, -0.25f}));
 }
 
 TEST_F(LevelDelayFixture, NonFiniteInputEntersAsSilenceAndTheLineRecovers) {

@@ -21,9 +21,16 @@ WaveComponent component(int8_t kind, int8_t repeats, float level, std::initializ
   return c;
 }
 
+// The scratch a build needs for a table of n entries (its contents do not matter).
+float* scratch(int32_t n) {
+  static std::vector<float> storage;
+  storage.assign(static_cast<size_t>(wavetableScratchLength(n > 0 ? n : 0)), 5.0f);
+  return storage.data();
+}
+
 std::vector<float> added(const WaveComponent& c, int32_t n) {
   std::vector<float> t(static_cast<size_t>(n), 0.0f);
-  addWaveComponent(c, n, t.data());
+  addWaveComponent(c, n, t.data(), scratch(n));
   return t;
 }
 
@@ -62,7 +69,8 @@ TEST(WaveComponentCycles, RepeatCountRules) {
 TEST(WaveComponentCycles, MoreCyclesThanSamplesStayInside) {
   // 30 cycles over 7 samples: 29 empty cycles, the last covers the table.
   std::vector<float> t(7 + 16, 0.0f);
-  addWaveComponent(component(LinearTrapezoid, 30, 1.0f, {0, 0, 0, 0, 0, 1, 0}), 7, t.data());
+  addWaveComponent(component(LinearTrapezoid, 30, 1.0f, {0, 0, 0, 0, 0, 1, 0}), 7, t.data(),
+                   scratch(7));
   for (int i = 0; i < 7; ++i) EXPECT_EQ(t[i], -1.0f);
   for (size_t i = 7; i < t.size(); ++i) EXPECT_EQ(t[i], 0.0f);
 }
@@ -192,21 +200,21 @@ TEST(WaveBuild, CarrierIsNormalisedAndModulatorIsNot) {
                                     component(PmSine, 1, 0.3f, {3, 0.4f}),
                                     component(CosineTrapezoid, 1, 1.0f, {1, 1.7f, 1, 4, 3.5f, 1, 1})};
   std::vector<float> t(n, 7.0f);  // old contents must not survive
-  buildCarrierTable(carrier, 81, t.data(), n);
+  buildCarrierTable(carrier, 81, t.data(), n, scratch(n));
   float peak = 0.0f;
   for (float v : t) peak = std::max(peak, std::fabs(v));
   EXPECT_FLOAT_EQ(peak, 0.95f);
   EXPECT_EQ(t[0], 0.0f);  // tapered
 
   std::vector<float> m(n, 7.0f);
-  buildModulatorTable(component(PmSine, 1, 2.0f, {0, 0}), m.data(), n);
+  buildModulatorTable(component(PmSine, 1, 2.0f, {0, 0}), m.data(), n, scratch(n));
   float mpeak = 0.0f;
   for (float v : m) mpeak = std::max(mpeak, std::fabs(v));
   EXPECT_NEAR(mpeak, 2.0f, 1e-3);
 
   std::vector<float> silent(n, 7.0f);
   const WaveComponent empty[3] = {};
-  buildCarrierTable(empty, 50, silent.data(), n);
+  buildCarrierTable(empty, 50, silent.data(), n, scratch(n));
   EXPECT_TRUE(allZero(silent));
 }
 
@@ -215,12 +223,13 @@ TEST(WaveBuild, NothingHappensWithoutATable) {
   std::vector<float> t(4, 3.0f);
   clearTable(t.data(), 0);
   clearTable(t.data(), -5);
-  addWaveComponent(c, -1, t.data());
+  addWaveComponent(c, -1, t.data(), scratch(4));
   taperTable(0, t.data(), 100);
   normaliseTable(-1, t.data());
-  buildModulatorTable(c, t.data(), 0);
+  buildModulatorTable(c, t.data(), 0, scratch(4));
+  addWaveComponent(c, 4, t.data(), nullptr);  // no scratch: the component adds nothing
   EXPECT_EQ(t, std::vector<float>(4, 3.0f));
-  addWaveComponent(c, 4, nullptr);
+  addWaveComponent(c, 4, nullptr, scratch(4));
   clearTable(nullptr, 4);
 }
 
@@ -239,11 +248,11 @@ TEST(WaveBuild, HostileComponentsAreBoundedAndFinite) {
           WaveComponent c = component(kind, repeats, a, {a, b, a, b, a, b, a});
           WaveComponent trio[3] = {c, component(kind, repeats, 1.0f, {b, a, b}), c};
           std::vector<float> t(n + guard, 0.0f);
-          buildCarrierTable(trio, 100, t.data(), n);
+          buildCarrierTable(trio, 100, t.data(), n, scratch(n));
           for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(t[i])) << int(kind) << " " << a << " " << b;
           for (int i = n; i < n + guard; ++i) ASSERT_EQ(t[i], 0.0f);
           std::vector<float> m(n + guard, 0.0f);
-          buildModulatorTable(c, m.data(), n);
+          buildModulatorTable(c, m.data(), n, scratch(n));
           for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(m[i]));
           for (int i = n; i < n + guard; ++i) ASSERT_EQ(m[i], 0.0f);
         }
@@ -259,17 +268,17 @@ TEST(WaveBuild, NonFiniteTableIsSilenced) {
                            component(PmSine, 1, std::numeric_limits<float>::quiet_NaN(), {}),
                            component(PmSine, 1, 1.0f, {})};
   std::vector<float> t(n, 1.0f);
-  buildCarrierTable(trio, 0, t.data(), n);
+  buildCarrierTable(trio, 0, t.data(), n, scratch(n));
   EXPECT_TRUE(allZero(t));
   // Finite levels whose sum overflows are silenced as well.
   const WaveComponent loud = component(PmSine, 1, 3e38f, {});
   const WaveComponent loudTrio[3] = {loud, loud, loud};
   std::vector<float> u(n, 1.0f);
-  buildCarrierTable(loudTrio, 0, u.data(), n);
+  buildCarrierTable(loudTrio, 0, u.data(), n, scratch(n));
   EXPECT_TRUE(allZero(u));
   // A loud but finite modulator is kept as it comes.
   std::vector<float> m(n, 0.0f);
-  buildModulatorTable(loud, m.data(), n);
+  buildModulatorTable(loud, m.data(), n, scratch(n));
   EXPECT_NEAR(m[25], 3e38f, 3e32f);
 }
 

@@ -22,6 +22,14 @@ struct CallbackCall {
   bool sameCoreTwice;
 };
 
+struct HostNoteCall {
+  HostNote note;
+  int32_t index;
+  float value;
+  bool sameCore;
+  bool operator==(const HostNoteCall&) const = default;
+};
+
 class CoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +51,9 @@ class CoreFixture : public ::testing::Test {
     recorder = nullptr;
   }
 
-  EditorLink link() { return EditorLink{&core, &ready, &gate, &CoreFixture::recordRepaint}; }
+  EditorLink link() {
+    return EditorLink{&core, &ready, &gate, &CoreFixture::recordRepaint, &CoreFixture::recordNote};
+  }
 
   // The control at a position in list order (0 = the title).
   GuiControl& control(int n) {
@@ -62,6 +72,9 @@ class CoreFixture : public ::testing::Test {
     recorder->calls.push_back({index, message, c == &recorder->core && same == c});
   }
   static void recordRepaint(PluginCore&) { ++recorder->repaints; }
+  static void recordNote(PluginCore& c, HostNote note, int32_t index, float value) {
+    recorder->notes.push_back({note, index, value, &c == &recorder->core});
+  }
 
   PluginCore core;
   float paramCache[6] = {};
@@ -70,6 +83,7 @@ class CoreFixture : public ::testing::Test {
   int fakeWindow = 0;
   int repaints = 0;
   std::vector<CallbackCall> calls;
+  std::vector<HostNoteCall> notes;
   static inline CoreFixture* recorder = nullptr;
 };
 

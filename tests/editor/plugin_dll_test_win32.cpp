@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -54,11 +57,11 @@ class PluginCopy {
   PluginCopy& operator=(const PluginCopy&) = delete;
 
   // A new plug-in object from the entry point, set up as a host sets it up.
-  vst::AEffect* create() {
+  vst::AEffect* create(vst::HostCallback host = &hostCallback) {
     if (!module) return nullptr;
     auto entry = reinterpret_cast<EntryPoint>(
         reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
-    vst::AEffect* e = entry ? entry(&hostCallback) : nullptr;
+    vst::AEffect* e = entry ? entry(host) : nullptr;
     if (e) prepare(e);
     return e;
   }
@@ -265,6 +268,100 @@ TEST(PluginDll, AnEditorStillOpensAfterAnotherWasClosedMoreOftenThanOpened) {
   EXPECT_TRUE(IsWindow(window));
   dispatch(other, vst::effClose);
   EXPECT_FALSE(classRegistered(copy));
+}
+
+// A host that writes down what the plug-in tells it and on which thread, and
+// that (as some hosts do) sets the parameter back from inside its automation
+// callback.
+struct HostCall {
+  int32_t opcode;
+  int32_t index;
+  float value;
+  DWORD thread;
+};
+struct RecordingHost {
+  intptr_t version = 2400;
+  std::mutex lock;
+  std::vector<HostCall> calls;
+};
+RecordingHost* gRecordingHost = nullptr;
+
+intptr_t recordingHostCallback(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t, void*,
+                               float opt) {
+  RecordingHost& host = *gRecordingHost;
+  if (opcode == vst::audioMasterVersion) return host.version;
+  {
+    std::lock_guard<std::mutex> hold(host.lock);
+    host.calls.push_back({opcode, index, opt, GetCurrentThreadId()});
+  }
+  if (opcode == vst::audioMasterAutomate && e != nullptr) e->setParameter(e, index, opt);
+  return 0;
+}
+
+// A knob dragged with real messages while an audio thread renders: a host of
+// VST 2.4 hears the edit begin, every value, the end, and a reload of the
+// sound-design file; all on the user-interface thread, none echoing the
+// host's own setParameter. An older host hears nothing.
+TEST(PluginDll, TheHostHearsWhatTheEditorChanges) {
+  for (intptr_t version : {intptr_t{2400}, intptr_t{2300}}) {
+    SCOPED_TRACE(version);
+    RecordingHost host;
+    host.version = version;
+    gRecordingHost = &host;
+    PluginCopy copy("Test voice, 37, 23,\n");
+    vst::AEffect* e = copy.create(&recordingHostCallback);
+    ASSERT_NE(e, nullptr);
+    testing::HostFrame frame;
+    HWND window = openSettled(e, frame, copy);
+    ASSERT_NE(window, nullptr);
+    e->setParameter(e, 0, 0.5f);  // the host's own change: not reported back
+
+    std::atomic<bool> stop{false};
+    std::atomic<DWORD> audioThread{0};
+    std::thread audio([&] {
+      audioThread = GetCurrentThreadId();
+      testing::EventList chord;
+      chord.midi(0, 0x90, 57, 100).midi(0, 0x90, 64, 100);
+      dispatch(e, vst::effProcessEvents, 0, 0, chord.get());
+      std::vector<float> l(256), r(256);
+      float* outputs[2] = {l.data(), r.data()};
+      while (!stop.load()) e->processReplacing(e, nullptr, outputs, 256);
+    });
+    while (audioThread.load() == 0) Sleep(1);
+
+    testing::leftDrag(window, 32, 52, {{42, 52}, {42, 40}});  // 10 right, then 12 up
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(120, 12));
+    SendMessageA(window, WM_LBUTTONUP, 0, at(120, 12));  // reloads the sound-design file
+    stop = true;
+    audio.join();
+
+    EXPECT_FLOAT_EQ(readParameter(e, 0), 0.37f);  // the file's Window
+    std::vector<HostCall> calls;
+    {
+      std::lock_guard<std::mutex> hold(host.lock);
+      calls = host.calls;
+    }
+    if (version < 2400) {
+      EXPECT_TRUE(calls.empty());
+    } else {
+      const HostCall expected[] = {
+          {vst::audioMasterBeginEdit, 0, 0.0f, 0},  {vst::audioMasterAutomate, 0, 0.55f, 0},
+          {vst::audioMasterAutomate, 0, 0.61f, 0},  {vst::audioMasterEndEdit, 0, 0.0f, 0},
+          {vst::audioMasterUpdateDisplay, 0, 0.0f, 0},
+      };
+      ASSERT_EQ(calls.size(), std::size(expected));
+      for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].opcode, expected[i].opcode);
+        EXPECT_EQ(calls[i].index, expected[i].index);
+        EXPECT_NEAR(calls[i].value, expected[i].value, 1e-6f);
+        EXPECT_EQ(calls[i].thread, GetCurrentThreadId());
+        EXPECT_NE(calls[i].thread, audioThread.load());
+      }
+    }
+    dispatch(e, vst::effClose);
+    gRecordingHost = nullptr;
+  }
 }
 
 // Writes the editor's picture for the README (converted to PNG with

@@ -243,6 +243,69 @@ TEST_F(PointerInputTest, DragFromANotANumberCacheRecoversAtZero) {
   EXPECT_FLOAT_EQ(paramCache[1], 0.1f);
 }
 
+// What the host hears of a drag: the edit begins on the press, every value
+// the drag sets follows, the release ends it. Nothing else reaches the host.
+TEST_F(PointerInputTest, TheHostHearsAKnobDragAsOneEdit) {
+  using testing::HostNoteCall;
+  GuiControl& k = knob(3);
+  paramCache[3] = 0.5f;
+  const int32_t x = centreX(k), y = centreY(k);
+  press(k);
+  move(x + 10, y);
+  move(x + 10, y + 300);  // far down: clamped to 0
+  move(x + 10, y + 290);
+  release();
+  const std::vector<HostNoteCall> expected = {
+      {HostNote::BeginEdit, 3, 0.0f, true},  {HostNote::Automate, 3, 0.55f, true},
+      {HostNote::Automate, 3, 0.0f, true},   {HostNote::Automate, 3, 0.05f, true},
+      {HostNote::EndEdit, 3, 0.0f, true},
+  };
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(notes[i].note, expected[i].note);
+    EXPECT_EQ(notes[i].index, expected[i].index);
+    EXPECT_FLOAT_EQ(notes[i].value, expected[i].value);
+    EXPECT_TRUE(notes[i].sameCore);
+  }
+
+  // Re-sent values (leaving a focused knob), title clicks and drops are no edits.
+  notes.clear();
+  pressPointer(link(), state, kMessageLeftDown, 62, 50);
+  press(control(0));
+  release();
+  deliverDrop(link(), control(0));
+  applyControlValue(link(), k, 0.25f);
+  EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(PointerInputTest, AnEditEndsWhenAnotherPressOrTheWindowTakesTheDrag) {
+  press(knob(1));
+  move(centreX(knob(1)) + 5, centreY(knob(1)));
+  press(knob(4), kMessageRightDown);  // the other button, no release between
+  abandonDrag(link(), state);         // the window goes mid-drag
+  abandonDrag(link(), state);         // and nothing is left to end
+  std::vector<HostNote> kinds;
+  std::vector<int32_t> indices;
+  for (const auto& n : notes) {
+    kinds.push_back(n.note);
+    indices.push_back(n.index);
+  }
+  EXPECT_EQ(kinds, (std::vector<HostNote>{HostNote::BeginEdit, HostNote::Automate,
+                                          HostNote::EndEdit, HostNote::BeginEdit,
+                                          HostNote::EndEdit}));
+  EXPECT_EQ(indices, (std::vector<int32_t>{1, 1, 1, 4, 4}));
+  EXPECT_EQ(state.dragControl, nullptr);
+
+  // Before the plug-in is ready a drag changes only the knob: the host hears nothing.
+  notes.clear();
+  ready.store(0);
+  press(knob(0));
+  move(centreX(knob(0)) + 5, centreY(knob(0)));
+  release();
+  EXPECT_TRUE(notes.empty());
+}
+
 TEST_F(PointerInputTest, OnlyTheTitleTakesDrops) {
   GuiControl& title = control(0);
   EXPECT_EQ(dropTarget(core, 4, 2), &title);

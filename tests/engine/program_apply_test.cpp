@@ -15,14 +15,14 @@ using testing::CoreHolder;
 std::vector<float> table(const float* t, int32_t n) { return std::vector<float>(t, t + n); }
 
 std::vector<float> expectedCarrier(const ProgramRecord& p, int32_t n) {
-  std::vector<float> t(static_cast<size_t>(n));
-  buildCarrierTable(p.carrierComponents, p.windowAmount, t.data(), n);
+  std::vector<float> t(static_cast<size_t>(n)), scratch(static_cast<size_t>(wavetableScratchLength(n)));
+  buildCarrierTable(p.carrierComponents, p.windowAmount, t.data(), n, scratch.data());
   return t;
 }
 
 std::vector<float> expectedModulator(const ProgramRecord& p, int32_t n) {
-  std::vector<float> t(static_cast<size_t>(n));
-  buildModulatorTable(p.modulatorComponent, t.data(), n);
+  std::vector<float> t(static_cast<size_t>(n)), scratch(static_cast<size_t>(wavetableScratchLength(n)));
+  buildModulatorTable(p.modulatorComponent, t.data(), n, scratch.data());
   return t;
 }
 
@@ -116,6 +116,76 @@ TEST(ProgramApplication, EmptyRecordsGiveSilenceAtTheFiltersLowerLimits) {
     const std::vector<float> out = testing::renderOutput(holder.core, 1024);
     for (float s : out) ASSERT_EQ(s, 0.0f);
     EXPECT_EQ(engine.voices[0].envelopes[0].levels[1], 0.0f);
+  }
+}
+
+// Everything the render reads, as bytes: the live tables, the filters, the
+// effects with their rings, the current program.
+std::vector<unsigned char> renderState(const Engine& e) {
+  std::vector<unsigned char> bytes;
+  auto add = [&bytes](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  };
+  add(&e.carrierTable, sizeof e.carrierTable);
+  add(&e.modulatorTable, sizeof e.modulatorTable);
+  add(e.carrierTable, sizeof(float) * static_cast<size_t>(e.tableLength));
+  add(e.modulatorTable, sizeof(float) * static_cast<size_t>(e.tableLength));
+  for (const Biquad* f : {&e.highPass, &e.lowPass, &e.bandFilter}) add(f, sizeof *f);
+  add(&e.ensemble, sizeof e.ensemble);
+  add(e.ensemble.buffer, sizeof(float) * static_cast<size_t>(e.ensemble.bufferLength));
+  add(&e.levelDelayLine, sizeof e.levelDelayLine);
+  add(e.levelDelayLine.buffer, sizeof(float) * static_cast<size_t>(e.levelDelayLine.capacity));
+  add(&e.currentProgram, sizeof e.currentProgram);
+  return bytes;
+}
+
+// A change from another thread builds while the audio thread renders on, so
+// its first half must leave alone everything the render reads; its second
+// half must then give what applying in one go gives, sample for sample.
+TEST(ProgramApplication, PreparingTouchesNothingTheRenderReadsAndPublishingCompletesIt) {
+  struct Case {
+    const char* what;
+    int32_t program;     // -1: a parameter change instead
+    int32_t parameter;
+    float value;
+  };
+  const Case cases[] = {
+      {"another program", 12, 0, 0.0f},
+      {"a program with the effects off", 18, 0, 0.0f},
+      {"Window", -1, 0, 0.37f},
+      {"HPF", -1, 4, 0.8f},
+      {"LPF", -1, 5, 0.2f},
+      {"Modulation", -1, 1, 0.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoreHolder inOneGo, inTwoHalves;
+    for (CoreHolder* h : {&inOneGo, &inTwoHalves}) {
+      testing::noteOn(h->core, 57, 100);
+      testing::noteOn(h->core, 64, 90);
+      testing::renderOutput(h->core, 700);  // filter histories and rings in motion
+    }
+    const std::vector<unsigned char> before = renderState(inTwoHalves.engine());
+    if (c.program >= 0) {
+      applyProgram(inOneGo.core, c.program);
+      StagedProgram staged;
+      ASSERT_TRUE(prepareProgram(inTwoHalves.core, c.program, staged));
+      EXPECT_EQ(renderState(inTwoHalves.engine()), before);
+      publishProgram(inTwoHalves.core, staged);
+    } else {
+      applyParameter(inOneGo.core, c.parameter, c.value);
+      StagedParameter staged;
+      prepareParameter(inTwoHalves.core, c.parameter, c.value, staged);
+      EXPECT_EQ(renderState(inTwoHalves.engine()), before);
+      publishParameter(inTwoHalves.core, staged);
+    }
+    EXPECT_EQ(table(inTwoHalves.engine().carrierTable, 441), table(inOneGo.engine().carrierTable, 441));
+    EXPECT_EQ(inTwoHalves.engine().currentProgram - inTwoHalves.engine().programs,
+              inOneGo.engine().currentProgram - inOneGo.engine().programs);
+    const std::vector<float> a = testing::renderOutput(inOneGo.core, 2000);
+    const std::vector<float> b = testing::renderOutput(inTwoHalves.core, 2000);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
   }
 }
 

@@ -52,9 +52,9 @@ TEST(SampleRateSetUp, ChangingTheRateRebuildsEverythingWhileTheCoreKeepsTheOldRa
   Engine& engine = holder.engine();
   EXPECT_EQ(holder.core.sampleRate, 44100.0f);  // the shell writes the new one afterwards
   ASSERT_EQ(engine.tableLength, 480);
-  std::vector<float> carrier(480);
+  std::vector<float> carrier(480), scratch(static_cast<size_t>(wavetableScratchLength(480)));
   buildCarrierTable(engine.currentProgram->carrierComponents, engine.currentProgram->windowAmount,
-                    carrier.data(), 480);
+                    carrier.data(), 480, scratch.data());
   EXPECT_EQ(std::vector<float>(engine.carrierTable, engine.carrierTable + 480), carrier);
   EXPECT_EQ(engine.highPass.frequency, engine.currentProgram->hpfFreq);
   Biquad designed = engine.lowPass;

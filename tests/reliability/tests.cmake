@@ -56,4 +56,13 @@ if(NOT WIN32)
     add_test(NAME soak_short COMMAND corvane_soak --seconds 30)
     set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
   endif()
+
+  # The real-time stress: parameter moves and program changes beside a paced
+  # audio thread. ctest runs two 2-second phases (about 4 s) and requires that
+  # no stretch is skipped; the times it prints are for reading, not judged.
+  add_executable(corvane_stress ${PROJECT_SOURCE_DIR}/bench/stress/stress.cpp)
+  target_include_directories(corvane_stress PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(corvane_stress PRIVATE corvane_shell corvane_options)
+  add_test(NAME stress_short COMMAND corvane_stress --seconds 2 --require-no-skips)
+  set_tests_properties(stress_short PROPERTIES TIMEOUT 120)
 endif()

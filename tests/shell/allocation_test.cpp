@@ -2,11 +2,15 @@
 // and what happens when storage cannot be had.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "alloc_hooks.h"
+#include "dsp/parameters.h"
 #include "engine/sound_kernels.h"
 #include "recording_vst.h"
 #include "support/vst_events.h"
@@ -68,6 +72,78 @@ INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel,
                          [](const ::testing::TestParamInfo<KernelKind>& info) {
                            return std::string(kernelName(info.param));
                          });
+
+// Everything a host may do on its audio thread between blocks (automation of
+// every parameter, program selection, a full event queue) and the program
+// application behind them, counted one call at a time on that thread.
+TEST(Allocation, AudioThreadHostCallsAllocateNothing) {
+  if (!allocationHooksActive()) GTEST_SKIP() << "the sanitizer owns the allocator here";
+  quvVst plugin(&hostAnswering2400);
+  plugin.setSampleRate(44100.0f);
+  plugin.resume();
+  vst::AEffect* effect = plugin.getAeffect();
+  float left[256], right[256];
+  float* outputs[2] = {left, right};
+  EventList chord;
+  for (int note : {48, 55, 60, 64, 67, 70, 72, 76}) chord.midi(0, 0x90, note, 100);
+  plugin.processEvents(chord.get());
+  plugin.processReplacing(nullptr, outputs, 256);
+  EventList full;  // exactly what the queue holds without growing
+  for (int k = 0; k < kInitialQueueCapacity; ++k) full.midi(k % 256, 0xB0, 7, k % 128);
+  vst::VstEvents* fullBlock = full.get();
+  std::vector<unsigned char> bank(static_cast<size_t>(kRecordSize) * kNumPrograms);
+  void* exposed = nullptr;
+  ASSERT_EQ(plugin.getChunk(&exposed, false), static_cast<int32_t>(bank.size()));
+  std::memcpy(bank.data(), exposed, bank.size());
+
+  struct Call {
+    std::string what;
+    std::function<void()> run;
+  };
+  std::vector<Call> calls;
+  for (int32_t i = 0; i < kNumParameters; ++i) {
+    calls.push_back({"setParameter " + std::to_string(i), [effect, i] {
+                       effect->setParameter(effect, i, 0.31f + 0.1f * static_cast<float>(i));
+                     }});
+  }
+  for (int32_t p = 1; p < kNumPrograms; ++p) {
+    calls.push_back({"effSetProgram " + std::to_string(p), [effect, p] {
+                       effect->dispatcher(effect, vst::effSetProgram, 0, p, nullptr, 0.0f);
+                     }});
+  }
+  calls.push_back({"effSetProgram back to 0", [effect] {
+                     effect->dispatcher(effect, vst::effSetProgram, 0, 0, nullptr, 0.0f);
+                   }});
+  calls.push_back({"program application", [&plugin] { applyProgram(plugin.core, -1); }});
+  calls.push_back({"processEvents up to the queue's capacity", [&] {
+                     plugin.processEvents(fullBlock);
+                     EXPECT_EQ(plugin.queueCapacity(), kInitialQueueCapacity);
+                   }});
+  calls.push_back({"block with a full queue", [&] { plugin.processReplacing(nullptr, outputs, 256); }});
+  calls.push_back({"effGetChunk bank", [effect] {
+                     void* data = nullptr;
+                     effect->dispatcher(effect, vst::effGetChunk, 0, 0, &data, 0.0f);
+                   }});
+  calls.push_back({"effGetChunk program", [effect] {
+                     void* data = nullptr;
+                     effect->dispatcher(effect, vst::effGetChunk, 1, 0, &data, 0.0f);
+                   }});
+  calls.push_back({"effSetChunk bank", [effect, &bank] {
+                     effect->dispatcher(effect, vst::effSetChunk, 0,
+                                        static_cast<intptr_t>(bank.size()), bank.data(), 0.0f);
+                   }});
+
+  for (const Call& call : calls) {
+    startCountingAllocations();
+    call.run();
+    const AllocationCounts counts = stopCountingAllocations();
+    std::printf("%-42s %3lld heap calls\n", call.what.c_str(),
+                static_cast<long long>(counts.allocations + counts.frees));
+    EXPECT_EQ(counts.allocations, 0) << call.what;
+    EXPECT_EQ(counts.frees, 0) << call.what;
+    EXPECT_EQ(counts.locks, 0) << call.what;
+  }
+}
 
 TEST(Allocation, QueueThatCannotGrowKeepsWhatFits) {
   if (!allocationHooksActive()) GTEST_SKIP() << "the sanitizer owns the allocator here";

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "dsp/wavetable.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {
@@ -31,7 +32,8 @@ std::vector<ProgramRecord> distinctRecords(int count) {
 TEST_F(ChunksTest, BankAfterConstructionHoldsTwentyStampedRecords) {
   void* data = nullptr;
   ASSERT_EQ(plugin->getChunk(&data, false), 6560);
-  ASSERT_EQ(data, static_cast<void*>(engine().programs));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::memcmp(data, engine().programs, 6560), 0);
   const auto* records = static_cast<const ProgramRecord*>(data);
   for (int k = 0; k < kNumPrograms; ++k) {
     EXPECT_EQ(records[k].recordFormat, 1) << k;
@@ -46,9 +48,33 @@ TEST_F(ChunksTest, ProgramChunkIsTheCurrentRecord) {
   plugin->setProgram(5);
   void* data = nullptr;
   ASSERT_EQ(plugin->getChunk(&data, true), 328);
-  EXPECT_EQ(data, static_cast<void*>(&program(5)));
+  EXPECT_EQ(recordBytes(*static_cast<const ProgramRecord*>(data)), recordBytes(program(5)));
   EXPECT_STREQ(static_cast<const ProgramRecord*>(data)->name, "Trumpet 3");
   EXPECT_EQ(plugin->getChunk(nullptr, true), 0);
+}
+
+// The audio thread writes the live records (controllers 20 and 21), so the
+// host gets a copy, in storage of the plug-in's own that every request of
+// the same kind reuses, and that a bank request leaves alone.
+TEST_F(ChunksTest, ChunksAreCopiesThatLaterChangesDoNotReach) {
+  void* programData = nullptr;
+  void* bankData = nullptr;
+  plugin->setProgram(5);
+  ASSERT_EQ(plugin->getChunk(&programData, true), kRecordSize);
+  ASSERT_EQ(plugin->getChunk(&bankData, false), kBankSize);
+  EXPECT_NE(programData, static_cast<void*>(&program(5)));
+  EXPECT_NE(bankData, static_cast<void*>(engine().programs));
+  const std::vector<unsigned char> handedOut = recordBytes(program(5));
+  program(5).modDepth = 3;  // as controller 20 writes it
+  EXPECT_EQ(recordBytes(*static_cast<const ProgramRecord*>(programData)), handedOut);
+  EXPECT_EQ(static_cast<const ProgramRecord*>(bankData)[5].modDepth, handedOut[offsetof(ProgramRecord, modDepth)]);
+
+  void* again = nullptr;
+  plugin->getChunk(&again, true);
+  EXPECT_EQ(again, programData);
+  EXPECT_EQ(static_cast<const ProgramRecord*>(again)->modDepth, 3);
+  plugin->getChunk(&again, false);
+  EXPECT_EQ(again, bankData);
 }
 
 TEST_F(ChunksTest, UnchangedBankRoundTripsByteForByte) {
@@ -65,7 +91,7 @@ TEST_F(ChunksTest, UnchangedBankRoundTripsByteForByte) {
   EXPECT_EQ(bank(), before);
 }
 
-TEST_F(ChunksTest, ExposedBankRestoredAsProgramChunkOverlapsItself) {
+TEST_F(ChunksTest, ExposedBankRestoredAsProgramChunkShiftsTheRecords) {
   auto before = bank();
   plugin->setProgram(5);
   void* exposed = nullptr;
@@ -99,10 +125,73 @@ TEST_F(ChunksTest, ProgramChunkReplacesTheCurrentProgramOnly) {
     if (k == 7) continue;
     EXPECT_EQ(std::memcmp(&after[k * kRecordSize], &before[k * kRecordSize], kRecordSize), 0) << k;
   }
-  // Loading does not apply: the program number and the live filters stay.
+  // The program number stays; the program is re-applied from its new record.
   EXPECT_EQ(core().currentProgramNumber, 7);
   EXPECT_EQ(engine().currentProgram, &program(7));
-  EXPECT_EQ(engine().highPass.frequency, liveHighPass);
+  EXPECT_NE(engine().highPass.frequency, liveHighPass);
+  EXPECT_EQ(engine().highPass.frequency, third.hpfFreq);
+}
+
+// A restored chunk that replaces the current program re-applies it (tables,
+// filters and effects follow the new record); one that leaves the current
+// program alone, or is refused, re-applies nothing.
+TEST_F(ChunksTest, ReplacingTheCurrentProgramReAppliesIt) {
+  struct Case {
+    const char* what;
+    int32_t current;
+    int32_t byteSize;
+    bool isPreset;
+    bool damagedHeader;
+    bool reApplied;
+  };
+  const Case cases[] = {
+      {"bank, program 0 current", 0, kBankSize, false, false, true},
+      {"bank, program 12 current", 12, kBankSize, false, false, true},
+      {"three-record bank, program 2 current", 2, 1000, false, false, true},
+      {"three-record bank, program 12 current", 12, 1000, false, false, false},
+      {"program chunk", 7, kRecordSize, true, false, true},
+      {"program chunk without a whole record", 7, 300, true, false, false},
+      {"refused bank", 0, kBankSize, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    plugin->setProgram(c.current);
+    plugin->setParameter(4, 0.9f);  // a live high-pass the record does not hold
+    const float liveHighPass = engine().highPass.frequency;
+    const std::vector<float> liveCarrier(engine().carrierTable, engine().carrierTable + 441);
+    const float liveEnsemble = engine().ensemble.activeRate;
+
+    // Every record of the chunk differs from the factory's in its tables and filters.
+    std::vector<ProgramRecord> records(kNumPrograms);
+    for (int k = 0; k < kNumPrograms; ++k) {
+      records[k] = program(c.isPreset ? c.current : k);
+      records[k].windowAmount = static_cast<int8_t>(records[k].windowAmount + 37);
+      records[k].carrierComponents[0].level *= 0.5f;
+      records[k].hpfFreq = 321.0f;
+      records[k].crossMix = 0;
+    }
+    if (c.damagedHeader) records[0].recordFormat = 2;
+    ProgramRecord expected = c.reApplied ? records[c.isPreset ? 0 : c.current] : program(c.current);
+    const int32_t answer = plugin->setChunk(records.data(), c.byteSize, c.isPreset);
+    EXPECT_EQ(answer, c.damagedHeader ? 0 : c.byteSize);
+
+    const std::vector<float> carrier(engine().carrierTable, engine().carrierTable + 441);
+    if (c.reApplied) {
+      std::vector<float> built(441), scratch(static_cast<size_t>(wavetableScratchLength(441)));
+      buildCarrierTable(expected.carrierComponents, expected.windowAmount, built.data(), 441,
+                        scratch.data());
+      EXPECT_EQ(carrier, built);
+      EXPECT_EQ(engine().highPass.frequency, 321.0f);
+      EXPECT_EQ(engine().ensemble.activeRate, 0.0f);  // crossMix 0 switches it off
+    } else {
+      EXPECT_EQ(carrier, liveCarrier);
+      EXPECT_EQ(engine().highPass.frequency, liveHighPass);
+      EXPECT_EQ(engine().ensemble.activeRate, liveEnsemble);
+    }
+    EXPECT_EQ(core().currentProgramNumber, c.current);
+    TearDown();
+  }
 }
 
 struct HeaderCase {

@@ -111,7 +111,7 @@ TEST(UpdateGate, EngineCallsAndChangesNeverOverlap) {
 TEST(UpdateGate, WaitingRenderGoesBeforeTheNextRead) {
   UpdateGate gate;
   std::atomic<bool> entered{false};
-  gate.beginRead();
+  gate.beginHold();
   std::thread audio([&] {
     gate.enterRender();  // waits for the read in progress
     entered.store(true);
@@ -121,11 +121,11 @@ TEST(UpdateGate, WaitingRenderGoesBeforeTheNextRead) {
   // Let the audio thread reach its wait, then hand over to the next read.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(entered.load());
-  gate.endRead();
-  gate.beginRead();
+  gate.endHold();
+  gate.beginHold();
   EXPECT_TRUE(entered.load());  // the render went first, and has finished
   EXPECT_FALSE(gate.renderBusy());
-  gate.endRead();
+  gate.endHold();
   audio.join();
 }
 

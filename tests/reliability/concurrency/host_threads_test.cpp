@@ -97,13 +97,6 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
   effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
   effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
 
-  // A saved bank of the factory programs: what the chunk thread restores.
-  void* exposed = nullptr;
-  const auto bankSize = effect->dispatcher(effect, vst::effGetChunk, 0, 0, &exposed, 0.0f);
-  ASSERT_EQ(bankSize, kRecordSize * kNumPrograms);
-  const std::vector<unsigned char> factoryBank(static_cast<unsigned char*>(exposed),
-                                               static_cast<unsigned char*>(exposed) + bankSize);
-
   std::atomic<bool> audioDone{false};
   std::atomic<int> nonFinite{0};
   std::atomic<int> renderedBlocks{0};
@@ -146,30 +139,27 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
     }
   });
 
-  // Saving and restoring state. getChunk hands out the engine's own records
-  // (nothing is copied, by design), so a host's copy of them made while
-  // another thread changes programs is not ordered with that change; the
-  // stress therefore restores copies saved beforehand and only checks what
-  // getChunk answers.
-  std::vector<unsigned char> savedPrograms[kNumPrograms];
-  for (int p = 0; p < kNumPrograms; ++p) {
-    savedPrograms[p].assign(factoryBank.begin() + p * kRecordSize, factoryBank.begin() + (p + 1) * kRecordSize);
-  }
+  // Saving and restoring state as a host does: what getChunk hands out (a
+  // copy the plug-in took under a hold) goes straight back in, while the
+  // other threads change programs and parameters and the audio thread writes
+  // the current record (controllers 20 and 21).
   std::atomic<int> wrongChunkAnswers{0};
   std::thread chunks([&] {
     std::mt19937 rng(4);
-    std::vector<unsigned char> bank = factoryBank;
     for (int i = 0; i < kEditsPerThread; ++i) {
       const bool isPreset = rng() % 2 == 0;
       void* data = nullptr;
       const auto size = effect->dispatcher(effect, vst::effGetChunk, isPreset ? 1 : 0, 0, &data, 0.0f);
       if (data == nullptr || size != (isPreset ? kRecordSize : kRecordSize * kNumPrograms)) {
         wrongChunkAnswers.fetch_add(1);
+        continue;
       }
-      std::vector<unsigned char>& restore = isPreset ? savedPrograms[rng() % kNumPrograms] : bank;
+      const std::vector<unsigned char> saved(static_cast<unsigned char*>(data),
+                                             static_cast<unsigned char*>(data) + size);
+      std::vector<unsigned char> restore = saved;
       const auto accepted = effect->dispatcher(effect, vst::effSetChunk, isPreset ? 1 : 0,
                                                static_cast<intptr_t>(restore.size()), restore.data(), 0.0f);
-      if (accepted != static_cast<intptr_t>(restore.size())) wrongChunkAnswers.fetch_add(1);
+      if (accepted != size) wrongChunkAnswers.fetch_add(1);
     }
   });
 

@@ -41,14 +41,14 @@ TEST_P(HoldOnTheEngine, AudioThreadWaitsForReadsAndSkipsForChanges) {
   std::atomic<bool> blockDone{false};
   std::thread audio;
   {
-    if (c.isRead) plugin->gate.beginRead(); else plugin->gate.beginEdit();
+    if (c.isRead) plugin->gate.beginHold(); else plugin->gate.beginEdit();
     audio = std::thread([&] {
       host.render(kFrames);
       blockDone = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(blockDone.load(), !c.audioWaits);
-    if (c.isRead) plugin->gate.endRead(); else plugin->gate.endEdit();
+    if (c.isRead) plugin->gate.endHold(); else plugin->gate.endEdit();
   }
   audio.join();
   float peak = 0.0f;

@@ -1,0 +1,72 @@
+#include "engine/wavetable_storage.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "dsp/wavetable.h"
+#include "engine/storage.h"
+
+namespace corvane {
+
+namespace {
+
+float* newTable(int32_t n) {
+  return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+bool replaceTableStorage(Engine& engine, int32_t n) {
+  float* carrier = newTable(n);
+  float* modulator = newTable(n);
+  float* lfo = newTable(n);
+  float* spareCarrier = newTable(n);
+  float* spareModulator = newTable(n);
+  float* scratch = newTable(wavetableScratchLength(n));
+  releaseTableStorage(engine);
+  if (carrier == nullptr || modulator == nullptr || lfo == nullptr || spareCarrier == nullptr ||
+      spareModulator == nullptr || scratch == nullptr) {
+    for (float* block : {carrier, modulator, lfo, spareCarrier, spareModulator, scratch})
+      releaseBlock(block);
+    return false;
+  }
+  engine.carrierTable = carrier;
+  engine.modulatorTable = modulator;
+  engine.lfoTable = lfo;
+  engine.spareCarrierTable = spareCarrier;
+  engine.spareModulatorTable = spareModulator;
+  engine.waveScratch = scratch;
+  return true;
+}
+
+void releaseTableStorage(Engine& engine) {
+  for (float** block : {&engine.carrierTable, &engine.modulatorTable, &engine.lfoTable,
+                        &engine.spareCarrierTable, &engine.spareModulatorTable,
+                        &engine.waveScratch}) {
+    releaseBlock(*block);
+    *block = nullptr;
+  }
+}
+
+bool buildSpareCarrier(Engine& engine, const ProgramRecord& program, int8_t windowAmount,
+                       int32_t n) {
+  if (engine.spareCarrierTable == nullptr || n <= 0) return false;
+  buildCarrierTable(program.carrierComponents, windowAmount, engine.spareCarrierTable, n,
+                    engine.waveScratch);
+  return true;
+}
+
+bool buildSpareModulator(Engine& engine, const ProgramRecord& program, int32_t n) {
+  if (engine.spareModulatorTable == nullptr || n <= 0) return false;
+  buildModulatorTable(program.modulatorComponent, engine.spareModulatorTable, n,
+                      engine.waveScratch);
+  return true;
+}
+
+void swapInCarrier(Engine& engine) { std::swap(engine.carrierTable, engine.spareCarrierTable); }
+
+void swapInModulator(Engine& engine) {
+  std::swap(engine.modulatorTable, engine.spareModulatorTable);
+}
+
+}  // namespace corvane

@@ -1,0 +1,31 @@
+#include "shell/host_notes.h"
+
+#include "shell/quv_vst.h"
+
+namespace corvane {
+
+namespace {
+constexpr intptr_t kFirstHostVersionWithEdits = 2400;
+}  // namespace
+
+void tellHost(PluginCore& core, HostNote note, int32_t index, float value) {
+  if (core.owner == nullptr) return;
+  auto& plugin = *static_cast<quvVst*>(core.owner);
+  if (plugin.hostVersion() < kFirstHostVersionWithEdits) return;
+  switch (note) {
+    case HostNote::BeginEdit:
+      plugin.beginEdit(index);
+      break;
+    case HostNote::Automate:
+      plugin.automate(index, value);
+      break;
+    case HostNote::EndEdit:
+      plugin.endEdit(index);
+      break;
+    case HostNote::UpdateDisplay:
+      plugin.updateDisplay();
+      break;
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,181 @@
+// A saved project reloaded the way real hosts reload it, through the entry
+// point and in the host's own call order, must sound exactly as it did when
+// it was saved: the restored records are re-applied, not merely stored.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/plugin_host.h"
+
+namespace corvane::testing {
+namespace {
+
+constexpr int32_t kRecordBytes = 328;
+constexpr size_t kWindowOffset = 76;
+constexpr size_t kCarrierOffset = 100;       // the first carrier component
+constexpr size_t kComponentLevelOffset = 4;  // after kind, repeats and padding
+constexpr size_t kBandFreqOffset = 80;
+
+std::vector<unsigned char> chunkOf(PluginInstance& plugin, bool program) {
+  void* data = nullptr;
+  const auto size = static_cast<int32_t>(plugin.dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
+  if (data == nullptr || size <= 0) return {};
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return {bytes, bytes + size};
+}
+
+intptr_t restore(PluginInstance& plugin, std::vector<unsigned char> bytes, bool program) {
+  return plugin.dispatch(vst::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
+                         bytes.data());
+}
+
+// Three notes held, then released, in the host's 512-frame blocks.
+std::vector<float> playPhrase(PluginInstance& plugin) {
+  plugin.sendMidi({{0, 0x90, 55, 100}, {37, 0x90, 62, 100}, {74, 0x90, 70, 100}});
+  PluginInstance::Audio held = plugin.render(16 * 512);
+  plugin.sendMidi({{0, 0x80, 55, 0}, {37, 0x80, 62, 0}, {74, 0x80, 70, 0}});
+  PluginInstance::Audio released = plugin.render(8 * 512);
+  std::vector<float> out;
+  for (const PluginInstance::Audio* audio : {&held, &released}) {
+    out.insert(out.end(), audio->first.begin(), audio->first.end());
+    out.insert(out.end(), audio->second.begin(), audio->second.end());
+  }
+  return out;
+}
+
+struct SavedProject {
+  std::vector<unsigned char> bank;
+  std::vector<unsigned char> program;
+  std::vector<float> parameters;
+  int32_t programNumber;
+  std::vector<float> sound;
+};
+
+// A project as a user leaves it: the current program's record changed
+// beyond what the parameters reach (another carrier level and band filter,
+// as a sound-design file or a preset would), then Window and Modulation moved.
+SavedProject editAndSave(int32_t programNumber) {
+  PluginInstance plugin(builtPlugin().entry("VSTPluginMain"));
+  SavedProject saved{};
+  if (plugin.effect == nullptr) return saved;
+  plugin.dispatch(vst::effOpen);
+  plugin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  plugin.dispatch(vst::effSetBlockSize, 0, 512);
+  plugin.dispatch(vst::effSetProgram, 0, programNumber);
+  std::vector<unsigned char> record = chunkOf(plugin, true);
+  float level = 0.0f;
+  std::memcpy(&level, &record[kCarrierOffset + kComponentLevelOffset], sizeof level);
+  level = level * 0.5f + 0.25f;
+  std::memcpy(&record[kCarrierOffset + kComponentLevelOffset], &level, sizeof level);
+  const float band = 2400.0f;
+  std::memcpy(&record[kBandFreqOffset], &band, sizeof band);
+  EXPECT_EQ(restore(plugin, record, true), kRecordBytes);
+  plugin.effect->setParameter(plugin.effect, 0, 0.3f);  // Window
+  plugin.effect->setParameter(plugin.effect, 1, 0.7f);  // Modulation
+
+  saved.bank = chunkOf(plugin, false);
+  saved.program = chunkOf(plugin, true);
+  for (int32_t i = 0; i < plugin.effect->numParams; ++i) {
+    plugin.effect->getParameter(plugin.effect, (i + 1) % plugin.effect->numParams);
+    saved.parameters.push_back(plugin.effect->getParameter(plugin.effect, i));
+  }
+  saved.programNumber = static_cast<int32_t>(plugin.dispatch(vst::effGetProgram));
+  EXPECT_EQ(static_cast<int8_t>(saved.program[kWindowOffset]), 30);
+  plugin.dispatch(vst::effMainsChanged, 0, 1);
+  saved.sound = playPhrase(plugin);
+  return saved;
+}
+
+enum class Order { Ardour, ChunkOnly };
+
+// Ardour's reload: parameters first (into whatever program is current), the
+// program number, then the chunk, and resumes on either side.
+void reloadLikeArdour(PluginInstance& plugin, const SavedProject& saved, bool programChunk) {
+  plugin.dispatch(vst::effOpen);
+  plugin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  plugin.dispatch(vst::effSetBlockSize, 0, 512);
+  char bypass[] = "bypass";
+  plugin.dispatch(vst::effCanDo, 0, 0, bypass);
+  plugin.dispatch(vst::effSetBypass, 0, 0);
+  for (size_t i = 0; i < saved.parameters.size(); ++i)
+    plugin.effect->setParameter(plugin.effect, static_cast<int32_t>(i), saved.parameters[i]);
+  plugin.dispatch(vst::effMainsChanged, 0, 1);
+  plugin.dispatch(vst::effBeginSetProgram);
+  plugin.dispatch(vst::effSetProgram, 0, saved.programNumber);
+  plugin.dispatch(vst::effEndSetProgram);
+  EXPECT_EQ(restore(plugin, programChunk ? saved.program : saved.bank, programChunk),
+            programChunk ? kRecordBytes : kRecordBytes * 20);
+  plugin.dispatch(vst::effMainsChanged, 0, 1);
+  plugin.dispatch(vst::effMainsChanged, 0, 1);
+}
+
+// A host that restores nothing but the chunk. A bank does not carry the
+// program number, so for a bank whose current program is not 0 the host
+// selects it first; a program chunk lands in whatever program is current.
+void reloadChunkOnly(PluginInstance& plugin, const SavedProject& saved, bool programChunk) {
+  plugin.dispatch(vst::effOpen);
+  plugin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  if (!programChunk && saved.programNumber != 0)
+    plugin.dispatch(vst::effSetProgram, 0, saved.programNumber);
+  EXPECT_EQ(restore(plugin, programChunk ? saved.program : saved.bank, programChunk),
+            programChunk ? kRecordBytes : kRecordBytes * 20);
+  plugin.dispatch(vst::effMainsChanged, 0, 1);
+}
+
+struct ReloadCase {
+  const char* name;
+  int32_t programNumber;
+  bool programChunk;
+  Order order;
+};
+
+void PrintTo(const ReloadCase& c, std::ostream* out) { *out << c.name; }
+
+class ProjectReload : public ::testing::TestWithParam<ReloadCase> {};
+
+TEST_P(ProjectReload, SoundsExactlyAsSaved) {
+  const ReloadCase& c = GetParam();
+  ASSERT_TRUE(builtPlugin().loaded()) << builtPlugin().path();
+  const SavedProject saved = editAndSave(c.programNumber);
+  ASSERT_FALSE(saved.sound.empty());
+  bool audible = false;
+  for (float s : saved.sound) audible = audible || s != 0.0f;
+  ASSERT_TRUE(audible) << "the phrase rendered silence; the comparison would prove nothing";
+
+  PluginInstance fresh(builtPlugin().entry("VSTPluginMain"));
+  ASSERT_NE(fresh.effect, nullptr);
+  if (c.order == Order::Ardour) {
+    reloadLikeArdour(fresh, saved, c.programChunk);
+  } else {
+    reloadChunkOnly(fresh, saved, c.programChunk);
+  }
+  const std::vector<float> replay = playPhrase(fresh);
+  ASSERT_EQ(replay.size(), saved.sound.size());
+  size_t differing = 0;
+  float largest = 0.0f;
+  for (size_t i = 0; i < replay.size(); ++i) {
+    if (std::memcmp(&replay[i], &saved.sound[i], sizeof(float)) != 0) ++differing;
+    const float d = replay[i] > saved.sound[i] ? replay[i] - saved.sound[i] : saved.sound[i] - replay[i];
+    if (d > largest) largest = d;
+  }
+  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostOrders, ProjectReload,
+    ::testing::Values(ReloadCase{"ardour_bank_program_0", 0, false, Order::Ardour},
+                      ReloadCase{"ardour_bank_program_12", 12, false, Order::Ardour},
+                      ReloadCase{"ardour_program_chunk_program_0", 0, true, Order::Ardour},
+                      ReloadCase{"ardour_program_chunk_program_12", 12, true, Order::Ardour},
+                      ReloadCase{"chunk_only_bank_program_0", 0, false, Order::ChunkOnly},
+                      ReloadCase{"chunk_only_bank_program_12", 12, false, Order::ChunkOnly},
+                      ReloadCase{"chunk_only_program_chunk_program_0", 0, true, Order::ChunkOnly},
+                      ReloadCase{"chunk_only_program_chunk_program_12", 12, true, Order::ChunkOnly}),
+    [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::testing
