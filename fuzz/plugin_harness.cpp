@@ -10,10 +10,8 @@
 namespace corvane_fuzz {
 namespace {
 
-constexpr intptr_t kHostVstVersion = 2400;
-
 intptr_t hostCallback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst::audioMasterVersion ? kHostVstVersion : 0;
+  return opcode == vst::audioMasterVersion ? vst::kVstVersion : 0;
 }
 
 }  // namespace

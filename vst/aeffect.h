@@ -177,6 +177,18 @@ constexpr int32_t effFlagsIsSynth = 0x100;
 constexpr int32_t effFlagsNoSoundInStop = 0x200;
 constexpr int32_t effFlagsCanDoubleReplacing = 0x1000;
 
+// Host callback opcodes a host answers for plug-ins beyond the four above.
+constexpr int32_t audioMasterWantMidi = 6;
+constexpr int32_t audioMasterGetTime = 7;
+constexpr int32_t audioMasterGetSampleRate = 16;
+constexpr int32_t audioMasterGetBlockSize = 17;
+constexpr int32_t audioMasterGetVendorString = 32;
+constexpr int32_t audioMasterGetProductString = 33;
+constexpr int32_t audioMasterGetVendorVersion = 34;
+constexpr int32_t audioMasterCanDo = 37;
+constexpr int32_t audioMasterGetLanguage = 38;
+constexpr intptr_t kVstLangEnglish = 1;  // audioMasterGetLanguage's answer for English
+
 constexpr int32_t kPlugCategSynth = 2;
 constexpr int32_t kVstVersion = 2400;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/corvane-render/host_opcodes.h"
 
 namespace render {
 namespace {
@@ -28,9 +27,10 @@ bool hostCanDo(const char* what) {
   return false;
 }
 
+// Fits the vendor and product buffers a plug-in passes (equal in size).
 void copyText(void* ptr, const char* text) {
   if (ptr == nullptr) return;
-  const size_t length = std::min(std::strlen(text), size_t{kHostStringLimit - 1});
+  const size_t length = std::min(std::strlen(text), size_t{vst::kVstMaxVendorStrLen - 1});
   std::memcpy(ptr, text, length);
   static_cast<char*>(ptr)[length] = '\0';
 }
@@ -50,25 +50,25 @@ intptr_t hostCallback(vst::AEffect* effect, int32_t opcode, int32_t /*index*/, i
     case vst::audioMasterAutomate:
       if (context != nullptr) ++context->automationCount;
       return 0;
-    case kHostWantMidi:
+    case vst::audioMasterWantMidi:
       return 1;
-    case kHostGetTime:
+    case vst::audioMasterGetTime:
       return 0;  // no transport: no time information
-    case kHostGetSampleRate:
+    case vst::audioMasterGetSampleRate:
       return context != nullptr ? static_cast<intptr_t>(context->sampleRate) : 0;
-    case kHostGetBlockSize:
+    case vst::audioMasterGetBlockSize:
       return context != nullptr ? context->blockSize : 0;
-    case kHostGetVendorString:
+    case vst::audioMasterGetVendorString:
       copyText(ptr, "Corvane");
       return ptr != nullptr ? 1 : 0;
-    case kHostGetProductString:
+    case vst::audioMasterGetProductString:
       copyText(ptr, "corvane-render");
       return ptr != nullptr ? 1 : 0;
-    case kHostGetVendorVersion:
+    case vst::audioMasterGetVendorVersion:
       return 1;
-    case kHostGetLanguage:
-      return kLanguageEnglish;
-    case kHostCanDo:
+    case vst::audioMasterGetLanguage:
+      return vst::kVstLangEnglish;
+    case vst::audioMasterCanDo:
       return ptr != nullptr && hostCanDo(static_cast<const char*>(ptr)) ? 1 : 0;
     default:
       return 0;  // idle, latency, window, display and every other request

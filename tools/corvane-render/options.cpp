@@ -278,6 +278,26 @@ std::string optionHelp(const OptionSpec& spec) {
   return text + '\n';
 }
 
+// The values of the option spelled at args[i]: the one after '=' or the
+// arguments that follow (moving i past them).
+Status optionValues(const OptionSpec& spec, const std::string& spelling,
+                    const std::optional<std::string>& inlineValue,
+                    const std::vector<std::string>& args, size_t& i, std::string* values) {
+  if (spec.valueCount == 0) {
+    if (inlineValue) return usageError(spelling + " takes no value");
+  } else if (spec.valueCount == 1 && inlineValue) {
+    values[0] = *inlineValue;
+  } else if (inlineValue || i + static_cast<size_t>(spec.valueCount) >= args.size()) {
+    return usageError(spelling + " needs " +
+                      (spec.valueCount == 1 ? std::string("a value")
+                                            : std::string("two values: ") + spec.name + " " +
+                                                  spec.valueName));
+  } else {
+    for (int k = 0; k < spec.valueCount; ++k) values[k] = args[++i];
+  }
+  return {};
+}
+
 // Reads the option at args[i] (and its values, moving i past them).
 Status takeOption(const std::vector<std::string>& args, size_t& i, Parsed& parsed) {
   std::string spelling = args[i];
@@ -295,23 +315,37 @@ Status takeOption(const std::vector<std::string>& args, size_t& i, Parsed& parse
                            : " (put -- before a file name that begins with -)"));
   }
   std::string values[2];
-  if (spec->valueCount == 0) {
-    if (inlineValue) return usageError(spelling + " takes no value");
-  } else if (spec->valueCount == 1 && inlineValue) {
-    values[0] = *inlineValue;
-  } else if (inlineValue || i + static_cast<size_t>(spec->valueCount) >= args.size()) {
-    return usageError(spelling + " needs " +
-                      (spec->valueCount == 1 ? std::string("a value")
-                                             : std::string("two values: ") + spec->name + " " +
-                                                   spec->valueName));
-  } else {
-    for (int k = 0; k < spec->valueCount; ++k) values[k] = args[++i];
-  }
+  Status s = optionValues(*spec, spelling, inlineValue, args, i, values);
+  if (!s.ok()) return s;
   if (spec->flag != nullptr) {
     parsed.options.*(spec->flag) = true;
     return {};
   }
   return spec->apply(parsed, values);
+}
+
+// The file names left after the options, checked against what the options ask.
+Status takePositional(const std::vector<std::string>& positional, Options& options) {
+  if (options.mode == Mode::compare || options.mode == Mode::stats) {
+    if (!positional.empty()) {
+      return usageError(std::string(options.mode == Mode::compare ? "--compare" : "--stats") +
+                        " takes no MIDI or WAV arguments besides its own");
+    }
+    return {};
+  }
+  if (positional.size() == 2) {
+    options.input = positional[0];
+    options.output = positional[1];
+    return {};
+  }
+  const bool noRenderNeeded = options.info || options.listPrograms || !options.saveBank.empty() ||
+                              !options.savePreset.empty() || !options.exportSoundDesign.empty();
+  if (positional.empty() && noRenderNeeded) return {};
+  if (positional.size() == 1) {
+    return usageError("missing OUTPUT.wav after " + positional[0]);
+  }
+  if (positional.empty()) return usageError("missing INPUT.mid and OUTPUT.wav");
+  return usageError("too many arguments: \"" + positional[2] + "\"");
 }
 
 }  // namespace
@@ -345,27 +379,7 @@ Status parseOptions(const std::vector<std::string>& args, Options& options) {
     return {};
   }
   if (!firstError.ok()) return firstError;
-
-  if (options.mode == Mode::compare || options.mode == Mode::stats) {
-    if (!positional.empty()) {
-      return usageError(std::string(options.mode == Mode::compare ? "--compare" : "--stats") +
-                        " takes no MIDI or WAV arguments besides its own");
-    }
-    return {};
-  }
-  if (positional.size() == 2) {
-    options.input = positional[0];
-    options.output = positional[1];
-    return {};
-  }
-  const bool noRenderNeeded = options.info || options.listPrograms || !options.saveBank.empty() ||
-                              !options.savePreset.empty() || !options.exportSoundDesign.empty();
-  if (positional.empty() && noRenderNeeded) return {};
-  if (positional.size() == 1) {
-    return usageError("missing OUTPUT.wav after " + positional[0]);
-  }
-  if (positional.empty()) return usageError("missing INPUT.mid and OUTPUT.wav");
-  return usageError("too many arguments: \"" + positional[2] + "\"");
+  return takePositional(positional, options);
 }
 
 std::vector<std::string> optionSpellings() {

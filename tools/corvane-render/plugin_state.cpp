@@ -168,40 +168,45 @@ Status applyPreset(const Plugin& plugin, const LoadedPreset& preset) {
   return {};
 }
 
+// The current program as a preset: its chunk, or its parameter values.
+Status takeProgramPreset(const Plugin& plugin, const std::string& path, PresetFile& file) {
+  file.numParams = plugin.effect->numParams;
+  if (!file.opaque) {
+    file.programs.push_back(takeValues(plugin));
+    return {};
+  }
+  file.programs.push_back({dispatchText(plugin, vst::effGetProgramName), {}});
+  return takeChunk(plugin, path, 1, file.chunk);
+}
+
+// The bank as a preset: its chunk, or every program's parameter values read by
+// selecting each in turn (the current program is selected again afterwards).
+Status takeBankPreset(const Plugin& plugin, const std::string& path, int32_t current,
+                      PresetFile& file) {
+  file.version = 2;
+  file.currentProgram = current;
+  file.numPrograms = plugin.effect->numPrograms;
+  if (file.opaque) return takeChunk(plugin, path, 0, file.chunk);
+  for (int32_t k = 0; k < file.numPrograms; ++k) {
+    dispatch(plugin, vst::effSetProgram, 0, k);
+    file.programs.push_back(takeValues(plugin));
+  }
+  dispatch(plugin, vst::effSetProgram, 0, current);
+  return {};
+}
+
 Status savePresetFile(const Plugin& plugin, const std::string& path) {
   const std::optional<PresetKind> kind = presetKindForPath(path);
   if (!kind) return failFile(ExitCode::usage, path, "a preset file ends in .fxp or .fxb");
-  const vst::AEffect& e = *plugin.effect;
   PresetFile file;
   file.kind = *kind;
   file.opaque = takesChunks(plugin);
-  file.pluginId = e.uniqueID;
-  file.pluginVersion = e.version;
+  file.pluginId = plugin.effect->uniqueID;
+  file.pluginVersion = plugin.effect->version;
   const int32_t current = currentProgram(plugin);
-  if (file.kind == PresetKind::program) {
-    file.numParams = e.numParams;
-    if (file.opaque) {
-      file.programs.push_back({dispatchText(plugin, vst::effGetProgramName), {}});
-      Status s = takeChunk(plugin, path, 1, file.chunk);
-      if (!s.ok()) return s;
-    } else {
-      file.programs.push_back(takeValues(plugin));
-    }
-  } else {
-    file.version = 2;
-    file.currentProgram = current;
-    file.numPrograms = e.numPrograms;
-    if (file.opaque) {
-      Status s = takeChunk(plugin, path, 0, file.chunk);
-      if (!s.ok()) return s;
-    } else {
-      for (int32_t k = 0; k < e.numPrograms; ++k) {
-        dispatch(plugin, vst::effSetProgram, 0, k);
-        file.programs.push_back(takeValues(plugin));
-      }
-      dispatch(plugin, vst::effSetProgram, 0, current);
-    }
-  }
+  Status s = file.kind == PresetKind::program ? takeProgramPreset(plugin, path, file)
+                                              : takeBankPreset(plugin, path, current, file);
+  if (!s.ok()) return s;
   const std::vector<uint8_t> bytes = serializePreset(file);
   return writeFile(path, bytes.data(), bytes.size());
 }

@@ -36,6 +36,62 @@ void makeBuffers(AudioBuffers& b, int numInputs, int numOutputs, int frames) {
   for (auto& v : b.outputs) b.outputPointers.push_back(v.data());
 }
 
+// Where a render stands: the next event to send, the frames written so far,
+// the run of exactly silent frames at their end.
+struct RenderPosition {
+  size_t nextEvent = 0;
+  int64_t written = 0;
+  int64_t silentRun = 0;
+};
+
+// When a render is over: every event sent, the music played, then either
+// enough silence or the end of the tail.
+struct RenderEnd {
+  size_t eventCount;
+  int64_t musicEnd;
+  int64_t lastFrame;
+  int64_t silenceToStop;
+
+  bool reached(const RenderPosition& at, int64_t frame) const {
+    return at.nextEvent == eventCount && frame >= musicEnd &&
+           (at.silentRun >= silenceToStop || frame >= lastFrame);
+  }
+};
+
+// Hands the block's events over and lets the plug-in fill the outputs from
+// the (silent) inputs.
+void processBlock(vst::AEffect* effect, AudioBuffers& buffers, EventBatch& batch,
+                  const ScheduledEvent* events, size_t eventCount, int64_t blockStart,
+                  int frames) {
+  if (eventCount > 0) {
+    vst::VstEvents* record = packEvents(batch, events, eventCount, blockStart);
+    effect->dispatcher(effect, vst::effProcessEvents, 0, 0, record, 0.0f);
+  }
+  if (effect->processReplacing != nullptr) {
+    effect->processReplacing(effect, buffers.inputPointers.data(), buffers.outputPointers.data(),
+                             frames);
+  } else {
+    // The old accumulating call adds into the outputs.
+    for (auto& output : buffers.outputs) std::fill(output.begin(), output.begin() + frames, 0.0f);
+    effect->process(effect, buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
+  }
+}
+
+// How many of the block's frames belong to the render: it is cut where the
+// render ends, so the length of the output does not depend on how the blocks
+// fell. Counts the silent run along.
+int framesToKeep(const AudioBuffers& buffers, int channels, int frames, const RenderEnd& end,
+                 RenderPosition& at) {
+  int keep = 0;
+  while (keep < frames && !end.reached(at, at.written + keep)) {
+    bool silent = true;
+    for (int c = 0; c < channels; ++c) silent = silent && buffers.outputs[c][keep] == 0.0f;
+    at.silentRun = silent ? at.silentRun + 1 : 0;
+    ++keep;
+  }
+  return keep;
+}
+
 }  // namespace
 
 int64_t silenceFramesToStop(int sampleRate) {
@@ -57,64 +113,39 @@ Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& eve
   AudioBuffers buffers;
   makeBuffers(buffers, effect->numInputs, effect->numOutputs, settings.blockSize);
   const int channels = std::clamp(settings.channels, 1, static_cast<int>(buffers.outputs.size()));
-  const int64_t silenceToStop = silenceFramesToStop(settings.sampleRate);
   // The sample of the last event is part of the music, so what it starts
   // there is heard before any silence can end the render.
   const int64_t musicEnd =
       events.empty() ? musicFrames : std::max(musicFrames, events.back().frame + 1);
-  const int64_t lastFrame =
-      musicEnd + static_cast<int64_t>(std::llround(settings.tailSeconds * settings.sampleRate));
+  const RenderEnd end{
+      events.size(), musicEnd,
+      musicEnd + static_cast<int64_t>(std::llround(settings.tailSeconds * settings.sampleRate)),
+      silenceFramesToStop(settings.sampleRate)};
   BlockSizer sizer{settings.blockSize, settings.randomBlocks, settings.seed};
   EventBatch batch;
-  size_t nextEvent = 0;
-  int64_t written = 0;
-  int64_t silentRun = 0;
-
-  auto finished = [&](int64_t frame) {
-    return nextEvent == events.size() && frame >= musicEnd &&
-           (silentRun >= silenceToStop || frame >= lastFrame);
-  };
+  RenderPosition at;
   using Clock = std::chrono::steady_clock;
 
-  while (!finished(written)) {
+  while (!end.reached(at, at.written)) {
     const int frames = nextBlockSize(sizer);
-    const int64_t blockEnd = written + frames;
-    size_t endEvent = nextEvent;
+    const int64_t blockEnd = at.written + frames;
+    size_t endEvent = at.nextEvent;
     while (endEvent < events.size() && events[endEvent].frame < blockEnd) ++endEvent;
 
     for (auto& input : buffers.inputs) std::fill(input.begin(), input.begin() + frames, 0.0f);
     const auto start = Clock::now();
-    if (endEvent > nextEvent) {
-      vst::VstEvents* record =
-          packEvents(batch, events.data() + nextEvent, endEvent - nextEvent, written);
-      effect->dispatcher(effect, vst::effProcessEvents, 0, 0, record, 0.0f);
-    }
-    if (effect->processReplacing != nullptr) {
-      effect->processReplacing(effect, buffers.inputPointers.data(), buffers.outputPointers.data(),
-                               frames);
-    } else {
-      // The old accumulating call adds into the outputs.
-      for (auto& output : buffers.outputs) std::fill(output.begin(), output.begin() + frames, 0.0f);
-      effect->process(effect, buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
-    }
+    processBlock(effect, buffers, batch, events.data() + at.nextEvent, endEvent - at.nextEvent,
+                 at.written, frames);
     stats.processSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     ++stats.blocks;
-    nextEvent = endEvent;
+    at.nextEvent = endEvent;
 
-    // Cut the block where the render ends, so the length of the output does
-    // not depend on how the blocks fell.
-    int keep = 0;
-    while (keep < frames && !finished(written + keep)) {
-      bool silent = true;
-      for (int c = 0; c < channels; ++c) silent = silent && buffers.outputs[c][keep] == 0.0f;
-      silentRun = silent ? silentRun + 1 : 0;
-      ++keep;
-    }
+    const int keep = framesToKeep(buffers, channels, frames, end, at);
     Status s = sink(buffers.outputPointers.data(), static_cast<uint32_t>(keep));
     if (!s.ok()) return s;
-    written += keep;
-    stats.frames = written;
-    if (progress) progress(written);
+    at.written += keep;
+    stats.frames = at.written;
+    if (progress) progress(at.written);
   }
   return {};
 }

@@ -94,6 +94,31 @@ Status applyPresets(const Plugin& plugin, const std::vector<LoadedPreset>& prese
   return {};
 }
 
+// --program: by number or by name.
+Status selectProgram(const Plugin& plugin, const std::string& program) {
+  const std::vector<std::string> names = programNames(plugin);
+  const int number = findProgram(names, program);
+  if (number < 0) {
+    return fail(ExitCode::usage, "--program: the plug-in has no program \"" + program +
+                                     "\" (it has " + std::to_string(names.size()) +
+                                     "; see --list-programs)");
+  }
+  dispatch(plugin, vst::effSetProgram, 0, number);
+  return {};
+}
+
+// Every --param, in the order given.
+Status setParameters(const Plugin& plugin, const std::vector<ParamSetting>& params) {
+  for (const ParamSetting& p : params) {
+    if (p.index >= plugin.effect->numParams || plugin.effect->setParameter == nullptr) {
+      return fail(ExitCode::usage, formatText("--param %d: the plug-in has %d parameters", p.index,
+                                              plugin.effect->numParams));
+    }
+    plugin.effect->setParameter(plugin.effect, p.index, p.value);
+  }
+  return {};
+}
+
 // Program, chunks and parameters, in the order the help text gives. Preset
 // files are all read and checked before the first is handed over.
 Status applyState(const Plugin& plugin, const Options& options) {
@@ -109,14 +134,8 @@ Status applyState(const Plugin& plugin, const Options& options) {
   Status s = applyPresets(plugin, presets, PresetKind::bank);
   if (!s.ok()) return s;
   if (options.program) {
-    const std::vector<std::string> names = programNames(plugin);
-    const int number = findProgram(names, *options.program);
-    if (number < 0) {
-      return fail(ExitCode::usage,
-                  "--program: the plug-in has no program \"" + *options.program + "\" (it has " +
-                      std::to_string(names.size()) + "; see --list-programs)");
-    }
-    dispatch(plugin, vst::effSetProgram, 0, number);
+    s = selectProgram(plugin, *options.program);
+    if (!s.ok()) return s;
   }
   if (!options.loadProgram.empty()) {
     s = loadChunkFile(plugin, options.loadProgram, ChunkKind::program);
@@ -124,14 +143,7 @@ Status applyState(const Plugin& plugin, const Options& options) {
   }
   s = applyPresets(plugin, presets, PresetKind::program);
   if (!s.ok()) return s;
-  for (const ParamSetting& p : options.params) {
-    if (p.index >= plugin.effect->numParams || plugin.effect->setParameter == nullptr) {
-      return fail(ExitCode::usage, formatText("--param %d: the plug-in has %d parameters", p.index,
-                                              plugin.effect->numParams));
-    }
-    plugin.effect->setParameter(plugin.effect, p.index, p.value);
-  }
-  return {};
+  return setParameters(plugin, options.params);
 }
 
 Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& midi,
@@ -198,46 +210,40 @@ void printTiming(const RenderStats& stats, int sampleRate) {
               audioSeconds, stats.processSeconds, factor);
 }
 
-int runPlugin(const Options& options, const std::string& executable) {
-  SmfFile midi;
-  if (options.renders()) {
-    Status s = readMidi(options.input, midi);
-    if (!s.ok()) return report(s);
-  }
-  std::string path = options.plugin;
-  if (path.empty()) {
-    const std::vector<std::string> candidates = defaultPluginCandidates(executable);
-    for (const std::string& candidate : candidates) {
-      if (fileExists(candidate)) {
-        path = candidate;
-        break;
-      }
-    }
-    if (path.empty()) {
-      std::string looked;
-      for (const std::string& c : candidates) {
-        if (!looked.empty()) looked += ", ";
-        looked += c;
-      }
-      return report(fail(ExitCode::plugin, "no Corvane plug-in found (looked for " + looked +
-                                               "); name one with --plugin PATH"));
+// The plug-in --plugin names, or the first Corvane found beside the tool.
+Status findPlugin(const Options& options, const std::string& executable, std::string& path) {
+  path = options.plugin;
+  if (!path.empty()) return {};
+  const std::vector<std::string> candidates = defaultPluginCandidates(executable);
+  for (const std::string& candidate : candidates) {
+    if (fileExists(candidate)) {
+      path = candidate;
+      return {};
     }
   }
-  Plugin plugin;
-  Status s = loadPlugin(path, plugin);
-  if (!s.ok()) return report(s);
+  std::string looked;
+  for (const std::string& c : candidates) {
+    if (!looked.empty()) looked += ", ";
+    looked += c;
+  }
+  return fail(ExitCode::plugin,
+              "no Corvane plug-in found (looked for " + looked + "); name one with --plugin PATH");
+}
 
+// What the options ask of a loaded plug-in, in order: the rate and block size,
+// its state, the listings, the render and the files to write.
+Status runWithPlugin(const Plugin& plugin, const Options& options, const SmfFile& midi,
+                     RenderStats& stats) {
   plugin.context->sampleRate = static_cast<float>(options.sampleRate);
   plugin.context->blockSize = options.blockSize;
   dispatch(plugin, vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sampleRate));
   dispatch(plugin, vst::effSetBlockSize, 0, options.blockSize);
 
-  s = applyState(plugin, options);
+  Status s = applyState(plugin, options);
   if (s.ok() && options.info) std::fputs(describePlugin(plugin).c_str(), stdout);
   if (s.ok() && options.listPrograms) std::fputs(describePrograms(plugin).c_str(), stdout);
   std::fflush(stdout);
 
-  RenderStats stats;
   if (s.ok() && options.renders()) s = renderFile(plugin, options, midi, stats);
   if (s.ok() && !options.saveBank.empty()) s = saveBankFile(plugin, options.saveBank);
   if (s.ok() && !options.exportSoundDesign.empty()) {
@@ -245,6 +251,23 @@ int runPlugin(const Options& options, const std::string& executable) {
   }
   // Last: a bank of parameter values is saved by visiting every program.
   if (s.ok() && !options.savePreset.empty()) s = savePresetFile(plugin, options.savePreset);
+  return s;
+}
+
+int runPlugin(const Options& options, const std::string& executable) {
+  SmfFile midi;
+  if (options.renders()) {
+    Status s = readMidi(options.input, midi);
+    if (!s.ok()) return report(s);
+  }
+  std::string path;
+  Status s = findPlugin(options, executable, path);
+  if (!s.ok()) return report(s);
+  Plugin plugin;
+  s = loadPlugin(path, plugin);
+  if (!s.ok()) return report(s);
+  RenderStats stats;
+  s = runWithPlugin(plugin, options, midi, stats);
   unloadPlugin(plugin);
   if (s.ok() && options.renders() && options.timing) printTiming(stats, options.sampleRate);
   return report(s);

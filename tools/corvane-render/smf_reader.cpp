@@ -80,30 +80,81 @@ bool append(TrackCursor& c, const TrackItem& item, std::string& error) {
   return true;
 }
 
+// What one event of a track did to the reading.
+enum class EventResult { kNext, kEndOfTrack, kFailed };
+
+// A meta event after its prefix byte: a tempo change becomes an item, the end
+// of the track ends the reading, everything else is skipped.
+EventResult readMetaEvent(TrackCursor& c, uint64_t tick, std::string& error) {
+  uint8_t type = 0;
+  uint32_t length = 0;
+  if (!readByte(c, type, error) || !readVlq(c, length, error)) return EventResult::kFailed;
+  const size_t start = c.pos;
+  if (!skip(c, length, error)) return EventResult::kFailed;
+  if (type == kMetaEndOfTrack) return EventResult::kEndOfTrack;
+  if (type == kMetaTempo && length >= 3) {
+    const uint32_t micros = (uint32_t{c.data[start]} << 16) | (uint32_t{c.data[start + 1]} << 8) |
+                            c.data[start + 2];
+    if (!append(c, TrackItem{tick, micros, 0, {0, 0, 0}, 0}, error)) return EventResult::kFailed;
+  }
+  return EventResult::kNext;
+}
+
+// The status of a channel message whose first byte has been read: its own, or
+// the running status when the byte is data (put back to be read as data).
+bool channelStatus(TrackCursor& c, uint8_t first, uint8_t runningStatus, uint8_t& status,
+                   std::string& error) {
+  status = first;
+  if (first < 0x80) {
+    // Running status. It is kept across meta and system-exclusive events,
+    // which files written by some sequencers rely on.
+    if (runningStatus == 0) {
+      error = formatText("track %d: data byte 0x%02X at byte %zu has no status byte before it",
+                         c.track, first, c.pos - 1);
+      return false;
+    }
+    status = runningStatus;
+    --c.pos;
+  } else if (first >= 0xF0) {
+    error = formatText("track %d: status byte 0x%02X at byte %zu is not allowed in a MIDI file",
+                       c.track, first, c.pos - 1);
+    return false;
+  }
+  return true;
+}
+
+// The data bytes of a channel message with the given status, appended as an item.
+bool readChannelMessage(TrackCursor& c, uint64_t tick, uint8_t status, std::string& error) {
+  const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+  TrackItem item{tick, 0, static_cast<uint16_t>(c.track), {status, 0, 0},
+                 static_cast<uint8_t>(1 + dataBytes)};
+  for (int i = 0; i < dataBytes; ++i) {
+    if (!readByte(c, item.bytes[1 + i], error)) return false;
+    if (item.bytes[1 + i] >= 0x80) {
+      error = formatText("track %d: byte 0x%02X at byte %zu should be a data byte (below 0x80)",
+                         c.track, item.bytes[1 + i], c.pos - 1);
+      return false;
+    }
+  }
+  return append(c, item, error);
+}
+
 // Appends the track's items; returns false with `error` set on bad data.
 bool parseTrack(TrackCursor& c, uint64_t& endTick, std::string& error) {
   uint64_t tick = 0;
   uint8_t runningStatus = 0;
   while (c.pos < c.size) {
     uint32_t delta = 0;
+    uint8_t first = 0;
     if (!readVlq(c, delta, error)) return false;
     tick += delta;
-    uint8_t first = 0;
     if (!readByte(c, first, error)) return false;
     if (first == kMetaPrefix) {
-      uint8_t type = 0;
-      uint32_t length = 0;
-      if (!readByte(c, type, error) || !readVlq(c, length, error)) return false;
-      const size_t start = c.pos;
-      if (!skip(c, length, error)) return false;
-      if (type == kMetaEndOfTrack) {
+      const EventResult result = readMetaEvent(c, tick, error);
+      if (result == EventResult::kFailed) return false;
+      if (result == EventResult::kEndOfTrack) {
         endTick = tick;
         return true;  // anything after the end of the track is not part of it
-      }
-      if (type == kMetaTempo && length >= 3) {
-        const uint32_t micros = (uint32_t{c.data[start]} << 16) |
-                                (uint32_t{c.data[start + 1]} << 8) | c.data[start + 2];
-        if (!append(c, TrackItem{tick, micros, 0, {0, 0, 0}, 0}, error)) return false;
       }
       continue;
     }
@@ -112,35 +163,10 @@ bool parseTrack(TrackCursor& c, uint64_t& endTick, std::string& error) {
       if (!readVlq(c, length, error) || !skip(c, length, error)) return false;
       continue;
     }
-    uint8_t status = first;
-    if (first < 0x80) {
-      // Running status. It is kept across meta and system-exclusive events,
-      // which files written by some sequencers rely on.
-      if (runningStatus == 0) {
-        error = formatText("track %d: data byte 0x%02X at byte %zu has no status byte before it",
-                         c.track, first, c.pos - 1);
-        return false;
-      }
-      status = runningStatus;
-      --c.pos;
-    } else if (first >= 0xF0) {
-      error = formatText("track %d: status byte 0x%02X at byte %zu is not allowed in a MIDI file",
-                       c.track, first, c.pos - 1);
-      return false;
-    }
+    uint8_t status = 0;
+    if (!channelStatus(c, first, runningStatus, status, error)) return false;
     runningStatus = status;
-    const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-    TrackItem item{tick, 0, static_cast<uint16_t>(c.track), {status, 0, 0},
-                   static_cast<uint8_t>(1 + dataBytes)};
-    for (int i = 0; i < dataBytes; ++i) {
-      if (!readByte(c, item.bytes[1 + i], error)) return false;
-      if (item.bytes[1 + i] >= 0x80) {
-        error = formatText("track %d: byte 0x%02X at byte %zu should be a data byte (below 0x80)",
-                         c.track, item.bytes[1 + i], c.pos - 1);
-        return false;
-      }
-    }
-    if (!append(c, item, error)) return false;
+    if (!readChannelMessage(c, tick, status, error)) return false;
   }
   // A track without its end-of-track event ends with its last event.
   endTick = tick;
@@ -164,9 +190,11 @@ double ticksToSeconds(const std::vector<TempoChange>& tempoMap, int ticksPerQuar
   return secondsInSegment(segment, ticksPerQuarter, std::max(tick, segment.tick));
 }
 
-bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error,
-              const SmfLimits& limits) {
-  out = SmfFile{};
+namespace {
+
+// The header chunk into out's format, track count and division.
+bool parseHeader(const uint8_t* data, size_t size, SmfFile& out, uint32_t& headerLength,
+                 std::string& error) {
   if (data == nullptr || size < 4 || std::equal(data, data + 4, "MThd") == false) {
     error = "not a MIDI file (it does not start with \"MThd\")";
     return false;
@@ -175,7 +203,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     error = "truncated MIDI header";
     return false;
   }
-  const uint32_t headerLength = readBigEndian32(data + 4);
+  headerLength = readBigEndian32(data + 4);
   if (headerLength < kMinHeaderLength) {
     error = formatText("bad MIDI header: its length is %u bytes, at least 6 expected", headerLength);
     return false;
@@ -185,7 +213,6 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     return false;
   }
   const uint16_t fileFormat = readBigEndian16(data + 8);
-  const uint16_t trackCount = readBigEndian16(data + 10);
   const uint16_t division = readBigEndian16(data + 12);
   if (fileFormat == 2) {
     error = "MIDI file format 2 (independent sequences) is not supported; use format 0 or 1";
@@ -204,16 +231,20 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     return false;
   }
   out.format = fileFormat;
-  out.trackCount = trackCount;
+  out.trackCount = readBigEndian16(data + 10);
   out.ticksPerQuarter = division;
+  return true;
+}
 
-  std::vector<TrackItem> items;
-  size_t pos = kChunkHeaderBytes + headerLength;
+// Every track chunk from pos on into items, as many as the header announces;
+// out.lengthTicks becomes the longest track's end.
+bool readTracks(const uint8_t* data, size_t size, size_t pos, SmfFile& out,
+                std::vector<TrackItem>& items, size_t maxItems, std::string& error) {
   int found = 0;
-  while (found < trackCount) {
+  while (found < out.trackCount) {
     if (size - pos < kChunkHeaderBytes) {
       error = formatText("truncated file: it ends after %d of the %u tracks its header announces",
-                     found, trackCount);
+                         found, static_cast<unsigned>(out.trackCount));
       return false;
     }
     const bool isTrack = std::equal(data + pos, data + pos + 4, "MTrk");
@@ -222,7 +253,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     if (length > size - pos) {
       if (isTrack) {
         error = formatText("track %d is truncated: it announces %u bytes but only %zu remain", found,
-                       length, size - pos);
+                           length, size - pos);
       } else {
         error = formatText("truncated file: a chunk at byte %zu runs past the end", pos - 8);
       }
@@ -230,7 +261,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     }
     if (isTrack) {
       uint64_t endTick = 0;
-      TrackCursor cursor{data + pos, length, 0, found, items, limits.maxEvents};
+      TrackCursor cursor{data + pos, length, 0, found, items, maxItems};
       if (!parseTrack(cursor, endTick, error)) return false;
       out.lengthTicks = std::max(out.lengthTicks, endTick);
       ++found;
@@ -238,7 +269,11 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     // Chunks of other types are skipped, as the file format asks of readers.
     pos += length;
   }
+  return true;
+}
 
+// The merged items as out's tempo map and timed events.
+void buildTimeline(std::vector<TrackItem>& items, SmfFile& out) {
   // Tracks were appended one after another, so a stable sort by tick keeps the
   // file's order within a track and the track order between equal ticks.
   std::stable_sort(items.begin(), items.end(),
@@ -246,7 +281,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
 
   out.tempoMap.push_back(TempoChange{0, 0.0, kDefaultMicrosPerQuarter});
   for (const TrackItem& item : items) {
-    const double seconds = secondsInSegment(out.tempoMap.back(), division, item.tick);
+    const double seconds = secondsInSegment(out.tempoMap.back(), out.ticksPerQuarter, item.tick);
     if (item.size == 0) {
       if (item.tick == out.tempoMap.back().tick) {
         out.tempoMap.back().microsPerQuarter = item.microsPerQuarter;
@@ -263,10 +298,24 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
     event.track = item.track;
     out.events.push_back(event);
   }
-  out.lengthSeconds = ticksToSeconds(out.tempoMap, division, out.lengthTicks);
+}
+
+}  // namespace
+
+bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error,
+              const SmfLimits& limits) {
+  out = SmfFile{};
+  uint32_t headerLength = 0;
+  if (!parseHeader(data, size, out, headerLength, error)) return false;
+  std::vector<TrackItem> items;
+  if (!readTracks(data, size, kChunkHeaderBytes + headerLength, out, items, limits.maxEvents,
+                  error))
+    return false;
+  buildTimeline(items, out);
+  out.lengthSeconds = ticksToSeconds(out.tempoMap, out.ticksPerQuarter, out.lengthTicks);
   if (!(out.lengthSeconds <= limits.maxSeconds)) {
     error = formatText("the file lasts %.1f hours; at most %.1f hours are accepted",
-                   out.lengthSeconds / 3600.0, limits.maxSeconds / 3600.0);
+                       out.lengthSeconds / 3600.0, limits.maxSeconds / 3600.0);
     out.events.clear();
     return false;
   }
