@@ -25,29 +25,6 @@ if(WIN32)
   target_link_options(corvane_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
-# Files ending in _avx2.cpp hold the AVX2 kernels: only they are built with
-# -mavx2 (the dispatcher calls them where the processor allows), never with FMA,
-# which would fuse the multiplies and adds the scalar code rounds one by one.
-# MinGW's GCC may spill 256-bit registers to stack slots it cannot align on
-# Windows; the assembler then turns aligned moves into unaligned ones.
-# The SIMD kernels (_sse2.cpp, _avx2.cpp) are optimised even in the Debug
-# builds of the sanitizers: unoptimised, their one-instruction wrappers make
-# them slower than the scalar code they stand in for.
-function(corvane_kernel_flags)
-  set(kernels ${ARGN})
-  list(FILTER kernels INCLUDE REGEX "_(sse2|avx2)\\.cpp$")
-  foreach(source ${kernels})
-    set(flags $<$<CONFIG:Debug>:-O2>)
-    if(source MATCHES "_avx2\\.cpp$")
-      list(APPEND flags -mavx2 -mno-fma -ffp-contract=off)
-      if(WIN32)
-        list(APPEND flags -Wa,-muse-unaligned-vector-move)
-      endif()
-    endif()
-    set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${flags}")
-  endforeach()
-endfunction()
-
 # corvane_folder_library(NAME [LIBS...] [EXCLUDE FILES...]): one static
 # library per source folder, from every .cpp in it but the excluded ones (a
 # library of their own that NAME links), kept to this platform's files.

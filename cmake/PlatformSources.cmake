@@ -1,3 +1,6 @@
+# Which sources a platform builds, and the flags of the SIMD kernels among
+# them: shared by the main build and the fuzz project.
+
 # corvane_platform_sources(VAR): keeps in the list VAR only the files this
 # platform builds. A file ending in _win32.cpp builds only for Windows, one
 # ending in _posix.cpp only elsewhere; every other file everywhere.
@@ -9,4 +12,27 @@ function(corvane_platform_sources var)
     list(FILTER files EXCLUDE REGEX "_win32\\.cpp$")
   endif()
   set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# Files ending in _avx2.cpp hold the AVX2 kernels: only they are built with
+# -mavx2 (the dispatcher calls them where the processor allows), never with FMA,
+# which would fuse the multiplies and adds the scalar code rounds one by one.
+# MinGW's GCC may spill 256-bit registers to stack slots it cannot align on
+# Windows; the assembler then turns aligned moves into unaligned ones.
+# The SIMD kernels (_sse2.cpp, _avx2.cpp) are optimised even in the Debug
+# builds of the sanitizers: unoptimised, their one-instruction wrappers make
+# them slower than the scalar code they stand in for.
+function(corvane_kernel_flags)
+  set(kernels ${ARGN})
+  list(FILTER kernels INCLUDE REGEX "_(sse2|avx2)\\.cpp$")
+  foreach(source ${kernels})
+    set(flags $<$<CONFIG:Debug>:-O2>)
+    if(source MATCHES "_avx2\\.cpp$")
+      list(APPEND flags -mavx2 -mno-fma -ffp-contract=off)
+      if(WIN32)
+        list(APPEND flags -Wa,-muse-unaligned-vector-move)
+      endif()
+    endif()
+    set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${flags}")
+  endforeach()
 endfunction()
