@@ -36,7 +36,7 @@ constexpr const char* kLineNotes[kSoundDesignLines] = {
     "modulation depth envelope:",
 };
 
-enum class FieldType : uint8_t { Int8, Int32, Float };
+enum class FieldType : uint8_t { int8, int32, float32 };
 
 // Where one scanned value of a line goes in the program.
 struct FieldRef {
@@ -45,19 +45,19 @@ struct FieldRef {
 };
 
 int componentFields(WaveComponent& component, FieldRef* out) {
-  out[0] = {FieldType::Int8, &component.kind};
-  out[1] = {FieldType::Int8, &component.repeats};
-  out[2] = {FieldType::Float, &component.level};
-  for (int j = 0; j < 7; ++j) out[3 + j] = {FieldType::Float, &component.shape[j]};
+  out[0] = {FieldType::int8, &component.kind};
+  out[1] = {FieldType::int8, &component.repeats};
+  out[2] = {FieldType::float32, &component.level};
+  for (int j = 0; j < 7; ++j) out[3 + j] = {FieldType::float32, &component.shape[j]};
   return 10;
 }
 
 int envelopeFields(EnvelopeParams& envelope, FieldRef* out) {
-  out[0] = {FieldType::Int8, &envelope.keySplit};
-  out[1] = {FieldType::Int8, &envelope.keyScaling};
-  for (int j = 0; j < 5; ++j) out[2 + j] = {FieldType::Int8, &envelope.levels[j]};
-  for (int j = 0; j < 4; ++j) out[7 + j] = {FieldType::Int32, &envelope.times[j]};
-  out[11] = {FieldType::Int32, &envelope.releaseTime};
+  out[0] = {FieldType::int8, &envelope.keySplit};
+  out[1] = {FieldType::int8, &envelope.keyScaling};
+  for (int j = 0; j < 5; ++j) out[2 + j] = {FieldType::int8, &envelope.levels[j]};
+  for (int j = 0; j < 4; ++j) out[7 + j] = {FieldType::int32, &envelope.times[j]};
+  out[11] = {FieldType::int32, &envelope.releaseTime};
   return 12;
 }
 
@@ -65,24 +65,24 @@ int envelopeFields(EnvelopeParams& envelope, FieldRef* out) {
 int lineFields(int line, ProgramRecord& p, FieldRef* out) {
   switch (line) {
     case 0:
-      out[0] = {FieldType::Int8, &p.windowAmount};
-      out[1] = {FieldType::Int8, &p.modDepth};
+      out[0] = {FieldType::int8, &p.windowAmount};
+      out[1] = {FieldType::int8, &p.modDepth};
       return 2;
     case 1:
-      out[0] = {FieldType::Int8, &p.lfoRate};
-      out[1] = {FieldType::Int8, &p.lfoDepth};
-      out[2] = {FieldType::Float, &p.bandFreq};
-      out[3] = {FieldType::Int8, &p.crossMix};
-      out[4] = {FieldType::Int8, &p.delayTime};
+      out[0] = {FieldType::int8, &p.lfoRate};
+      out[1] = {FieldType::int8, &p.lfoDepth};
+      out[2] = {FieldType::float32, &p.bandFreq};
+      out[3] = {FieldType::int8, &p.crossMix};
+      out[4] = {FieldType::int8, &p.delayTime};
       return 5;
     case 2:
-      out[0] = {FieldType::Int8, &p.velTimeAmount};
-      out[1] = {FieldType::Int8, &p.attackScale};
-      out[2] = {FieldType::Int8, &p.sustainStretch};
+      out[0] = {FieldType::int8, &p.velTimeAmount};
+      out[1] = {FieldType::int8, &p.attackScale};
+      out[2] = {FieldType::int8, &p.sustainStretch};
       return 3;
     case 3:
-      out[0] = {FieldType::Float, &p.hpfFreq};
-      out[1] = {FieldType::Float, &p.lpfFreq};
+      out[0] = {FieldType::float32, &p.hpfFreq};
+      out[1] = {FieldType::float32, &p.lpfFreq};
       return 2;
     case 4:
     case 5:
@@ -98,15 +98,15 @@ int lineFields(int line, ProgramRecord& p, FieldRef* out) {
 // An 8-bit field keeps the low 8 bits of the value (200 is stored as -56).
 void storeField(const FieldRef& field, const ScannedValue& value) {
   switch (field.type) {
-    case FieldType::Int8: {
+    case FieldType::int8: {
       auto low = static_cast<int8_t>(static_cast<uint8_t>(value.integer & 0xFF));
       std::memcpy(field.at, &low, sizeof low);
       break;
     }
-    case FieldType::Int32:
+    case FieldType::int32:
       std::memcpy(field.at, &value.integer, sizeof value.integer);
       break;
-    case FieldType::Float:
+    case FieldType::float32:
       std::memcpy(field.at, &value.real, sizeof value.real);
       break;
   }
@@ -116,19 +116,19 @@ void appendField(std::string& text, const FieldRef& field) {
   char digits[64];
   std::to_chars_result written{};
   switch (field.type) {
-    case FieldType::Int8: {
+    case FieldType::int8: {
       int8_t v;
       std::memcpy(&v, field.at, sizeof v);
       written = std::to_chars(digits, digits + sizeof digits, static_cast<int>(v));
       break;
     }
-    case FieldType::Int32: {
+    case FieldType::int32: {
       int32_t v;
       std::memcpy(&v, field.at, sizeof v);
       written = std::to_chars(digits, digits + sizeof digits, v);
       break;
     }
-    case FieldType::Float: {
+    case FieldType::float32: {
       float v;
       std::memcpy(&v, field.at, sizeof v);
       written = std::to_chars(digits, digits + sizeof digits, v);

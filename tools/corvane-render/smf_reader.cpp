@@ -81,23 +81,23 @@ bool append(TrackCursor& c, const TrackItem& item, std::string& error) {
 }
 
 // What one event of a track did to the reading.
-enum class EventResult { kNext, kEndOfTrack, kFailed };
+enum class EventResult { next, endOfTrack, failed };
 
 // A meta event after its prefix byte: a tempo change becomes an item, the end
 // of the track ends the reading, everything else is skipped.
 EventResult readMetaEvent(TrackCursor& c, uint64_t tick, std::string& error) {
   uint8_t type = 0;
   uint32_t length = 0;
-  if (!readByte(c, type, error) || !readVlq(c, length, error)) return EventResult::kFailed;
+  if (!readByte(c, type, error) || !readVlq(c, length, error)) return EventResult::failed;
   const size_t start = c.pos;
-  if (!skip(c, length, error)) return EventResult::kFailed;
-  if (type == kMetaEndOfTrack) return EventResult::kEndOfTrack;
+  if (!skip(c, length, error)) return EventResult::failed;
+  if (type == kMetaEndOfTrack) return EventResult::endOfTrack;
   if (type == kMetaTempo && length >= 3) {
     const uint32_t micros = (uint32_t{c.data[start]} << 16) | (uint32_t{c.data[start + 1]} << 8) |
                             c.data[start + 2];
-    if (!append(c, TrackItem{tick, micros, 0, {0, 0, 0}, 0}, error)) return EventResult::kFailed;
+    if (!append(c, TrackItem{tick, micros, 0, {0, 0, 0}, 0}, error)) return EventResult::failed;
   }
-  return EventResult::kNext;
+  return EventResult::next;
 }
 
 // The status of a channel message whose first byte has been read: its own, or
@@ -151,8 +151,8 @@ bool parseTrack(TrackCursor& c, uint64_t& endTick, std::string& error) {
     if (!readByte(c, first, error)) return false;
     if (first == kMetaPrefix) {
       const EventResult result = readMetaEvent(c, tick, error);
-      if (result == EventResult::kFailed) return false;
-      if (result == EventResult::kEndOfTrack) {
+      if (result == EventResult::failed) return false;
+      if (result == EventResult::endOfTrack) {
         endTick = tick;
         return true;  // anything after the end of the track is not part of it
       }
