@@ -45,7 +45,7 @@ float maxAbs(const std::vector<float>& v, size_t from = 0) {
 }
 
 TEST(TablePositions, ReduceLikeTheLoopAndStayInsideForAnyFloat) {
-  constexpr float n = 441.0f;
+  constexpr float kLength = 441.0f;
   struct Case {
     float x;
     float expected;
@@ -53,17 +53,17 @@ TEST(TablePositions, ReduceLikeTheLoopAndStayInsideForAnyFloat) {
   const Case exact[] = {{0.0f, 0.0f},      {440.5f, 440.5f}, {441.0f, 0.0f},
                         {441.5f, 0.5f},    {-0.25f, 440.75f}, {882.25f, 0.25f},
                         {-441.0f, 0.0f},   {-882.5f, 440.5f}, {1327.5f, 4.5f}};
-  for (const Case& c : exact) EXPECT_EQ(reducePosition(c.x, n), c.expected) << c.x;
+  for (const Case& c : exact) EXPECT_EQ(reducePosition(c.x, kLength), c.expected) << c.x;
   const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(),
                            1e30f, -1e30f, 3.4e38f, -1e-9f, -1e-30f, 16777216.0f + 2.0f};
   for (float x : strange) {
-    const float r = reducePosition(x, n);
+    const float r = reducePosition(x, kLength);
     EXPECT_GE(r, 0.0f) << x;
-    EXPECT_LT(r, n) << x;
+    EXPECT_LT(r, kLength) << x;
   }
-  EXPECT_EQ(reducePosition(std::numeric_limits<float>::quiet_NaN(), n), 0.0f);
+  EXPECT_EQ(reducePosition(std::numeric_limits<float>::quiet_NaN(), kLength), 0.0f);
 
   const float table[4] = {0.0f, 1.0f, 2.0f, 3.0f};
   EXPECT_EQ(readTable(table, 4, 1.5f), 1.5f);

@@ -138,7 +138,7 @@ TEST(Allocation, AudioThreadHostCallsAllocateNothing) {
     call.run();
     const AllocationCounts counts = stopCountingAllocations();
     std::printf("%-42s %3lld heap calls\n", call.what.c_str(),
-                static_cast<long long>(counts.allocations + counts.frees));
+                static_cast<long long>(counts.allocations) + counts.frees);
     EXPECT_EQ(counts.allocations, 0) << call.what;
     EXPECT_EQ(counts.frees, 0) << call.what;
     EXPECT_EQ(counts.locks, 0) << call.what;

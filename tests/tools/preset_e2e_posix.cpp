@@ -50,7 +50,7 @@ std::vector<std::string> concatArgs(std::vector<std::string> a, const std::vecto
 }
 
 ToolResult run(const std::vector<std::string>& args) {
-  const ToolResult r = runTool(args);
+  ToolResult r = runTool(args);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   return r;
 }

@@ -95,7 +95,7 @@ inline std::string oneNoteFile() {
   const Bytes file =
       concat({header(0, 1, 480),
               track(concat({event(0, {0x90, 60, 127}), event(480, {0x80, 60, 0}), endOfTrack()}))});
-  const std::string path = scratch("one_note.mid");
+  std::string path = scratch("one_note.mid");
   writeBytes(path, std::string(file.begin(), file.end()));
   return path;
 }

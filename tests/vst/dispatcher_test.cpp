@@ -34,7 +34,7 @@ class TestEditor : public AEffEditor {
   TestEditor(AudioEffect* effect, Log& log) : AEffEditor(effect), log_(log) {}
   ~TestEditor() override { log_.editorDestroyed = true; }
   bool getRect(ERect** rect) override {
-    *rect = &rect_;
+    *rect = &fixedRect;
     return true;
   }
   bool open(void* parent) override {
@@ -43,7 +43,7 @@ class TestEditor : public AEffEditor {
   }
   void close() override { log_.add("close"); }
   void idle() override { log_.add("idle"); }
-  ERect rect_{0, 0, 104, 364};
+  ERect fixedRect{0, 0, 104, 364};
 
  private:
   Log& log_;

@@ -44,15 +44,15 @@ vst::VstEvents* packEvents(EventBatch& batch, const ScheduledEvent* events, size
     }
   }
   // Laid out as the interface has it: the count, a reserved word, then one
-  // pointer per event. Written through memcpy because the declared array has
-  // only two entries.
+  // pointer per event, written as a word of its own because the declared array
+  // has only two entries.
   constexpr size_t kHeaderWords = offsetof(vst::VstEvents, events) / sizeof(uint64_t);
   batch.record.assign(kHeaderWords + std::max<size_t>(count, 2), 0);
   const int32_t numEvents = static_cast<int32_t>(count);
   std::memcpy(batch.record.data(), &numEvents, sizeof numEvents);
+  static_assert(sizeof(vst::VstEvent*) == sizeof(uint64_t));
   for (size_t i = 0; i < count; ++i) {
-    vst::VstEvent* pointer = reinterpret_cast<vst::VstEvent*>(&batch.midi[i]);
-    std::memcpy(&batch.record[kHeaderWords + i], &pointer, sizeof pointer);
+    batch.record[kHeaderWords + i] = reinterpret_cast<uintptr_t>(&batch.midi[i]);
   }
   return reinterpret_cast<vst::VstEvents*>(batch.record.data());
 }
