@@ -8,6 +8,8 @@
 #include "dsp/biquad.h"
 #include "dsp/effect_chain.h"
 #include "dsp/ensemble.h"
+#include "dsp/fast_cosine.h"
+#include "dsp/processor_features.h"
 #include "dsp/level_delay.h"
 #include "dsp/waveshaper.h"
 
@@ -155,6 +157,25 @@ void BM_ChainSilence(benchmark::State& state) { runChain(state, std::vector<floa
 BENCHMARK(BM_ChainTone);
 BENCHMARK(BM_ChainDecayingTail);
 BENCHMARK(BM_ChainSilence);
+
+// The ensemble's cosines in SIMD: argument 0 SSE2, 1 AVX2.
+void BM_CosineBlock(benchmark::State& state) {
+  std::vector<float> x(1024), y(1024);
+  for (int i = 0; i < 1024; ++i) x[i] = 3.14159265f * static_cast<float>(i) / 1024.0f;
+  CosineBlock f = state.range(0) == 0 ? cosineBlockSse2 : cosineBlockAvx2;
+  for (auto _ : state) {
+    f(x.data(), y.data(), 1024);
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.counters["per_value"] = benchmark::Counter(
+      1024, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void cosineKinds(benchmark::internal::Benchmark* b) {
+  b->Arg(0);
+  if (processorRunsAvx2()) b->Arg(1);
+}
+BENCHMARK(BM_CosineBlock)->Apply(cosineKinds);
 
 }  // namespace
 }  // namespace corvane

@@ -1,7 +1,7 @@
 // renderBlock at 44.1 kHz in full 1024-sample stretches, "Alto Sax", once per
 // kernel kind this processor runs (scalar first): idle, eight held voices, the
 // first half second after eight note-ons, a release, and the voices and the
-// chain alone. The counter per_sample is the figure to compare; the kernels'
+// chain alone (on the mix of eight held voices). The counter per_sample is the figure to compare; the kernels'
 // ratios come from one run of this program.
 #include <benchmark/benchmark.h>
 
@@ -127,6 +127,27 @@ void BM_VoicesEightHeld(benchmark::State& state) {
   reportPerSample(state, 1);
 }
 
+void BM_ChainEightHeld(benchmark::State& state) {
+  const SoundKernels& kernels = kernelsArgument(state);
+  BenchCore bench(kernels);
+  bench.chord();
+  for (int k = 0; k < 40; ++k) bench.render();
+  std::vector<float> mix(kBlockLimit);
+  renderVoices(*bench.core.engine, mix.data(), kBlockLimit);
+  Engine& engine = *bench.core.engine;
+  const ProgramRecord& program = *engine.currentProgram;
+  const ChainRouting routing{program.crossMix, program.delayTime, program.lfoDepth, 1.0f, 1.0f};
+  const ChainStages stages{&engine.bandFilter, &engine.levelDelayLine, &engine.ensemble,
+                           &engine.highPass,   &engine.lowPass,        &engine.shaper};
+  for (auto _ : state) {
+    std::memcpy(bench.left.data(), mix.data(), sizeof(float) * kBlockLimit);
+    kernels.runChain(engine, stages, routing, bench.left.data(), bench.right.data(), kBlockLimit);
+    benchmark::DoNotOptimize(bench.left.data());
+    benchmark::ClobberMemory();
+  }
+  reportPerSample(state, 1);
+}
+
 void kernelKinds(benchmark::internal::Benchmark* b) {
   for (int k = 0; k < kKernelKinds; ++k) {
     if (kernelsOf(static_cast<KernelKind>(k)) != nullptr) b->Arg(k);
@@ -138,6 +159,7 @@ BENCHMARK(BM_RenderBlockAfterNoteOns)->Apply(kernelKinds);
 BENCHMARK(BM_RenderBlockRelease)->Apply(kernelKinds);
 BENCHMARK(BM_RenderBlockIdle)->Apply(kernelKinds);
 BENCHMARK(BM_VoicesEightHeld)->Apply(kernelKinds);
+BENCHMARK(BM_ChainEightHeld)->Apply(kernelKinds);
 
 }  // namespace
 }  // namespace corvane

@@ -10,7 +10,6 @@ namespace corvane {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr float kTiny = 1e-25f;           // below this a filter value is flushed to 0
 constexpr float kDefaultQ = 0.707f;       // stands in for a q of exactly 0
 constexpr float kLowestFrequency = 0.5f;  // also what a frequency that is not a number becomes
 constexpr float kHighPassFloor = 10.0f;
@@ -18,8 +17,6 @@ constexpr float kLowPassFloor = 100.0f;
 constexpr float kLowPassCeiling = 0.49f;  // times the sample rate
 constexpr float kHalfLn2 = 0.3465736f;
 constexpr float kQuarter = 0.25f;
-
-inline float flushTiny(float v) { return std::fabs(v) < kTiny ? 0.0f : v; }
 
 void clampFrequency(Biquad& filter, float sampleRate) {
   if (!(filter.frequency >= kLowestFrequency)) filter.frequency = kLowestFrequency;
@@ -209,28 +206,9 @@ void designBiquad(Biquad& filter, float sampleRate) {
 
 void runBiquad(Biquad& filter, float* samples, int32_t count) {
   if (samples == nullptr) return;
-  const float b0 = filter.b0, b1 = filter.b1, b2 = filter.b2;
-  const float a1 = filter.a1, a2 = filter.a2;
-  float x1 = filter.x1, x2 = filter.x2, y1 = filter.y1, y2 = filter.y2;
-  for (int32_t i = 0; i < count; ++i) {
-    const float x = flushTiny(samples[i]);
-    samples[i] = x;
-    x1 = flushTiny(x1);
-    // The output history is flushed as a pair: zeroing y1 alone while y2 still
-    // holds the last swing kicks a low high-pass at every zero crossing and keeps
-    // a residue near 1e-22 circulating for ever, so silence never arrives.
-    if (std::fabs(y1) < kTiny && std::fabs(y2) < kTiny) y1 = y2 = 0.0f;
-    const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    samples[i] = y;
-  }
-  filter.x1 = x1;
-  filter.x2 = x2;
-  filter.y1 = y1;
-  filter.y2 = y2;
+  BiquadRun run = startBiquadRun(filter);
+  for (int32_t i = 0; i < count; ++i) samples[i] = stepBiquad(run, samples[i]);
+  endBiquadRun(run, filter);
 }
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 // clamps, run as Direct Form I with flushing of tiny values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace corvane {
@@ -51,5 +52,43 @@ void installDesign(Biquad& filter, const BiquadDesign& design);
 
 // Filters count samples in place, continuing from the stored state.
 void runBiquad(Biquad& filter, float* samples, int32_t count);
+
+// Below this a filter value is flushed to 0.
+constexpr float kFilterFloor = 1e-25f;
+
+inline float flushTiny(float v) { return std::fabs(v) < kFilterFloor ? 0.0f : v; }
+
+// runBiquad's recursion on a running copy of a filter, one sample at a time,
+// for the fast chain (dsp/chain_kernels.h) as for runBiquad itself.
+struct BiquadRun {
+  float b0, b1, b2, a1, a2;
+  float x1, x2, y1, y2;
+};
+
+inline BiquadRun startBiquadRun(const Biquad& f) {
+  return {f.b0, f.b1, f.b2, f.a1, f.a2, f.x1, f.x2, f.y1, f.y2};
+}
+
+inline void endBiquadRun(const BiquadRun& run, Biquad& f) {
+  f.x1 = run.x1;
+  f.x2 = run.x2;
+  f.y1 = run.y1;
+  f.y2 = run.y2;
+}
+
+inline float stepBiquad(BiquadRun& r, float input) {
+  const float x = flushTiny(input);
+  r.x1 = flushTiny(r.x1);
+  // The output history is flushed as a pair: zeroing y1 alone while y2 still
+  // holds the last swing kicks a low high-pass at every zero crossing and keeps
+  // a residue near 1e-22 circulating for ever, so silence never arrives.
+  if (std::fabs(r.y1) < kFilterFloor && std::fabs(r.y2) < kFilterFloor) r.y1 = r.y2 = 0.0f;
+  const float y = r.b0 * x + r.b1 * r.x1 + r.b2 * r.x2 - r.a1 * r.y1 - r.a2 * r.y2;
+  r.x2 = r.x1;
+  r.x1 = x;
+  r.y2 = r.y1;
+  r.y1 = y;
+  return y;
+}
 
 }  // namespace corvane

@@ -2,21 +2,14 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr float kHalf = 0.5f;
-constexpr float kPercent = 0.01f;
-
-}  // namespace
-
 void runEffectChain(const ChainStages& stages, const ChainRouting& routing, float* out1,
                     float* out2, int32_t n) {
   if (n <= 0 || out1 == nullptr || out2 == nullptr) return;
 
   for (int32_t i = 0; i < n; ++i) {
     const float v = out1[i];
-    out1[i] = kHalf * v;
-    out2[i] = kHalf * v;
+    out1[i] = kChainSplitGain * v;
+    out2[i] = kChainSplitGain * v;
   }
 
   if (stages.bandFilter != nullptr) runBiquad(*stages.bandFilter, out2, n);
@@ -28,7 +21,7 @@ void runEffectChain(const ChainStages& stages, const ChainRouting& routing, floa
   }
 
   const float crossMix = static_cast<float>(routing.crossMix);
-  for (int32_t i = 0; i < n; ++i) out1[i] = crossMix * out2[i] * kPercent + out1[i];
+  for (int32_t i = 0; i < n; ++i) out1[i] = crossMix * out2[i] * kCrossMixPercent + out1[i];
 
   if (stages.highPass != nullptr) runBiquad(*stages.highPass, out1, n);
   if (stages.lowPass != nullptr) runBiquad(*stages.lowPass, out1, n);

@@ -12,14 +12,11 @@ namespace corvane {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr float kPiF = 3.14159265f;
 constexpr float kBufferSeconds = 0.2f;
 constexpr float kMaxDelayUnits = 100.0f;  // units of 2 ms: the whole 0.2 s buffer
 constexpr float kUnitSeconds = 0.002f;
 constexpr float kInv15 = 0.06666667f;
-constexpr int kTapCount = 16;
-constexpr int kLastTap = kTapCount - 1;
+constexpr int kLastTap = kEnsembleTaps - 1;
 
 // The construction state's activeRate: not off, yet never set up.
 constexpr float kUnsizedRate = 1.0f;
@@ -38,23 +35,6 @@ void buildTaps(Ensemble& e) {
     e.taps[k] = tap;
     e.taps[kLastTap - k] = tap;
   }
-}
-
-// One step and at most one wrap as a rule; a step of a whole cycle or more
-// (a tiny sample rate) or a NaN must still leave the phase inside [0, 1).
-inline float advancePhase(float phase, float step) {
-  phase += step;
-  if (phase >= 1.0f) phase -= 1.0f;
-  if (phase < 0.0f) phase += 1.0f;
-  if (!(phase >= 0.0f && phase < 1.0f)) {
-    phase -= std::floor(phase);
-    if (!(phase >= 0.0f && phase < 1.0f)) phase = 0.0f;
-  }
-  return phase;
-}
-
-inline int32_t ring(int32_t index, int32_t ringLength) {
-  return index >= ringLength ? index - ringLength : index;
 }
 
 }  // namespace
@@ -114,24 +94,16 @@ void runEnsemble(Ensemble& e, float* samples, int32_t count) {
   if (e.activeRate == 0.0f || e.ringLength <= 0 || e.buffer == nullptr || samples == nullptr) {
     return;
   }
-  float* const buffer = e.buffer;
   const int32_t ringLength = e.ringLength;
   int32_t writePos = e.writePos;
-  float phase = advancePhase(e.phase, 0.0f);
+  float phase = advanceSweepPhase(e.phase, 0.0f);
   for (int32_t i = 0; i < count; ++i) {
-    buffer[writePos] = samples[i];
-    const float b = phase * 15.0f;
-    int32_t c = static_cast<int32_t>(b);  // phase lies in [0, 1), so 0 <= c <= 15
-    if (c > kLastTap) c = kLastTap;
-    const float f = b - static_cast<float>(c);
-    const float near = static_cast<float>(static_cast<double>(f) * kPi);
-    float w = (cosSingle(near) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c], ringLength)];
-    if (c + 1 <= kLastTap) {
-      const float far = (static_cast<float>(c + 1) - b) * kPiF;
-      w = w + (cosSingle(far) + 1.0f) / 2.0f * buffer[ring(writePos + e.taps[c + 1], ringLength)];
-    }
-    samples[i] = w;
-    phase = advancePhase(phase, e.phaseStep);
+    e.buffer[writePos] = samples[i];
+    const SweepPoint point = sweepPoint(phase);
+    const float nearWeight = crossfadeWeight(cosSingle(point.nearAngle));
+    const float farWeight = point.hasFar ? crossfadeWeight(cosSingle(point.farAngle)) : 0.0f;
+    samples[i] = ensembleOutput(e, writePos, point, nearWeight, farWeight);
+    phase = advanceSweepPhase(phase, e.phaseStep);
     if (--writePos < 0) writePos = ringLength - 1;
   }
   e.writePos = writePos;

@@ -2,6 +2,7 @@
 // sixteen triangle-shaped taps with a raised-cosine crossfade.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace corvane {
@@ -40,5 +41,65 @@ void setupEnsemble(Ensemble& ensemble, float sampleRate);
 void runEnsemble(Ensemble& ensemble, float* samples, int32_t count);
 // Releases the buffer and leaves the effect off.
 void freeEnsemble(Ensemble& ensemble);
+
+// The pieces of one sample of runEnsemble, shared with the fast chain
+// (dsp/chain_kernels.h), which computes the crossfade weights ahead.
+
+constexpr int kEnsembleTaps = 16;
+constexpr double kEnsemblePi = 3.141592653589793;
+constexpr float kEnsemblePiSingle = 3.14159265f;
+
+// One step of the sweep phase and at most one wrap as a rule; a step of a
+// whole cycle or more (a tiny sample rate) or a NaN must still leave the phase
+// inside [0, 1).
+inline float advanceSweepPhase(float phase, float step) {
+  phase += step;
+  if (phase >= 1.0f) phase -= 1.0f;
+  if (phase < 0.0f) phase += 1.0f;
+  if (!(phase >= 0.0f && phase < 1.0f)) {
+    phase -= std::floor(phase);
+    if (!(phase >= 0.0f && phase < 1.0f)) phase = 0.0f;
+  }
+  return phase;
+}
+
+// Where a phase in [0, 1) lies on the tap table: tap c, and the angles of the
+// raised-cosine crossfade towards it and towards tap c + 1 (which exists only
+// below the last tap).
+struct SweepPoint {
+  int32_t tap;
+  float nearAngle;
+  float farAngle;
+  bool hasFar;
+};
+
+inline SweepPoint sweepPoint(float phase) {
+  const float b = phase * 15.0f;
+  int32_t c = static_cast<int32_t>(b);  // phase lies in [0, 1), so 0 <= c <= 15
+  if (c > kEnsembleTaps - 1) c = kEnsembleTaps - 1;
+  const float f = b - static_cast<float>(c);
+  SweepPoint point{c, static_cast<float>(static_cast<double>(f) * kEnsemblePi), 0.0f, false};
+  if (c + 1 <= kEnsembleTaps - 1) {
+    point.farAngle = (static_cast<float>(c + 1) - b) * kEnsemblePiSingle;
+    point.hasFar = true;
+  }
+  return point;
+}
+
+// The crossfade weight of a tap from the cosine of its angle.
+inline float crossfadeWeight(float cosine) { return (cosine + 1.0f) / 2.0f; }
+
+// The output for the ring written at writePos: tap c at its weight, then tap
+// c + 1 at its own when it exists.
+inline float ensembleOutput(const Ensemble& e, int32_t writePos, const SweepPoint& point,
+                            float nearWeight, float farWeight) {
+  const int32_t ringLength = e.ringLength;
+  auto ring = [ringLength](int32_t index) {
+    return index >= ringLength ? index - ringLength : index;
+  };
+  float w = nearWeight * e.buffer[ring(writePos + e.taps[point.tap])];
+  if (point.hasFar) w = w + farWeight * e.buffer[ring(writePos + e.taps[point.tap + 1])];
+  return w;
+}
 
 }  // namespace corvane

@@ -15,14 +15,13 @@ constexpr float kMillisecond = 0.001f;
 
 void switchOff(LevelDelay& line) { line.inverseLength = 0.0f; }
 
-// Sum of the magnitudes in the ring, for when the running sum has overflowed.
+}  // namespace
+
 float recountLevel(const LevelDelay& line) {
   double sum = 0.0;
   for (int32_t k = 0; k < line.lineLength; ++k) sum += std::fabs(line.buffer[k]);
   return static_cast<float>(sum);
 }
-
-}  // namespace
 
 void initLevelDelay(LevelDelay& line) { line = LevelDelay{}; }
 
@@ -72,35 +71,9 @@ void runLevelDelay(LevelDelay& line, float* samples, int32_t count) {
       samples == nullptr) {
     return;
   }
-  float* const buffer = line.buffer;
-  const int32_t length = line.lineLength;
-  const float lengthF = static_cast<float>(length);
   float levelSum = line.levelSum;
   int32_t position = line.position;
-  for (int32_t n = 0; n < count; ++n) {
-    // A NaN or infinity in the ring would poison the running sum and with it
-    // every later read position: it enters as silence.
-    float x = samples[n];
-    if (!isFinite(x)) x = 0.0f;
-    levelSum -= std::fabs(buffer[position]);
-    buffer[position] = x;
-    levelSum += std::fabs(x);
-    if (!isFinite(levelSum)) levelSum = recountLevel(line);
-
-    float m = levelSum * line.inverseLength;
-    if (m > 1.0f) m = 1.0f;
-    float p = m * (lengthF - 1.0f) + static_cast<float>(position);
-    if (p >= lengthF) p -= lengthF;
-    if (p < 0.0f) p += lengthF;
-    // A running sum that has drifted below 0 can leave p just under 0, and
-    // p + L then rounds to L itself, which is the ring's index 0.
-    if (!(p >= 0.0f && p < lengthF)) p = 0.0f;
-
-    const int32_t i = static_cast<int32_t>(p);
-    const int32_t j = i + 1 == length ? 0 : i + 1;
-    samples[n] = buffer[i] + (buffer[j] - buffer[i]) * (p - static_cast<float>(i));
-    if (++position == length) position = 0;
-  }
+  for (int32_t n = 0; n < count; ++n) samples[n] = stepLevelDelay(line, levelSum, position, samples[n]);
   line.levelSum = levelSum;
   line.position = position;
 }

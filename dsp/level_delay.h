@@ -3,7 +3,10 @@
 // a note moves.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "dsp/numeric.h"
 
 namespace corvane {
 
@@ -35,5 +38,39 @@ void setupLevelDelay(LevelDelay& line, float sampleRate, int8_t delayTime);
 void runLevelDelay(LevelDelay& line, float* samples, int32_t count);
 // Releases the ring and leaves the line off.
 void freeLevelDelay(LevelDelay& line);
+
+// Sum of the magnitudes in the ring, for when the running sum has overflowed.
+float recountLevel(const LevelDelay& line);
+
+// One sample of runLevelDelay on the running sum and position (the fast
+// chain, dsp/chain_kernels.h, shares it). The line must be on.
+inline float stepLevelDelay(LevelDelay& line, float& levelSum, int32_t& position, float input) {
+  float* const buffer = line.buffer;
+  const int32_t length = line.lineLength;
+  const float lengthF = static_cast<float>(length);
+  // A NaN or infinity in the ring would poison the running sum and with it
+  // every later read position: it enters as silence.
+  float x = input;
+  if (!isFinite(x)) x = 0.0f;
+  levelSum -= std::fabs(buffer[position]);
+  buffer[position] = x;
+  levelSum += std::fabs(x);
+  if (!isFinite(levelSum)) levelSum = recountLevel(line);
+
+  float m = levelSum * line.inverseLength;
+  if (m > 1.0f) m = 1.0f;
+  float p = m * (lengthF - 1.0f) + static_cast<float>(position);
+  if (p >= lengthF) p -= lengthF;
+  if (p < 0.0f) p += lengthF;
+  // A running sum that has drifted below 0 can leave p just under 0, and
+  // p + L then rounds to L itself, which is the ring's index 0.
+  if (!(p >= 0.0f && p < lengthF)) p = 0.0f;
+
+  const int32_t i = static_cast<int32_t>(p);
+  const int32_t j = i + 1 == length ? 0 : i + 1;
+  const float y = buffer[i] + (buffer[j] - buffer[i]) * (p - static_cast<float>(i));
+  if (++position == length) position = 0;
+  return y;
+}
 
 }  // namespace corvane

@@ -62,6 +62,45 @@ struct Avx2 {
   static F eqi(I a, I b) { return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(a.v, b.v))}; }
   static F gti(I a, I b) { return {_mm256_castsi256_ps(_mm256_cmpgt_epi32(a.v, b.v))}; }
 
+  // mix[k] = (+0 + rows[k][0] + ... + rows[k][7]) * gain[k], added in that
+  // order, eight samples at a time through a transpose.
+  static void sumInVoiceOrder(const float (*rows)[8], const float* gain, float* mix, int32_t count) {
+    int32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+      const __m256 r0 = _mm256_loadu_ps(rows[k]), r1 = _mm256_loadu_ps(rows[k + 1]);
+      const __m256 r2 = _mm256_loadu_ps(rows[k + 2]), r3 = _mm256_loadu_ps(rows[k + 3]);
+      const __m256 r4 = _mm256_loadu_ps(rows[k + 4]), r5 = _mm256_loadu_ps(rows[k + 5]);
+      const __m256 r6 = _mm256_loadu_ps(rows[k + 6]), r7 = _mm256_loadu_ps(rows[k + 7]);
+      const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+      const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+      const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+      const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+      const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+      const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+      const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+      const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+      const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+      const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+      const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+      const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+      __m256 sum = _mm256_setzero_ps();
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u0, u4, 0x20));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u1, u5, 0x20));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u2, u6, 0x20));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u3, u7, 0x20));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u0, u4, 0x31));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u1, u5, 0x31));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u2, u6, 0x31));
+      sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(u3, u7, 0x31));
+      _mm256_storeu_ps(mix + k, _mm256_mul_ps(sum, _mm256_loadu_ps(gain + k)));
+    }
+    for (; k < count; ++k) {
+      float sum = 0.0f;
+      for (int j = 0; j < kLanes; ++j) sum += rows[k][j];
+      mix[k] = sum * gain[k];
+    }
+  }
+
   // table[index] per lane. GCC drops the zeroed source and the all-ones mask
   // of the gather when it can see them, and the gather then waits for the
   // last writer of its destination register: hiding both keeps the
@@ -74,6 +113,35 @@ struct Avx2 {
     return {_mm256_mask_i32gather_ps(source, table, index.v, all, 4)};
   }
 };
+
+// Four double lanes, for the cosine (dsp/fast_cosine_body.h).
+struct Avx2Double {
+  static constexpr int kLanes = 4;
+  struct D {
+    __m256d v;
+  };
+  // Four floats, widened exactly.
+  static D loadWidened(const float* p) { return {_mm256_cvtps_pd(_mm_loadu_ps(p))}; }
+  // Rounded to float as a C++ cast rounds.
+  static void storeNarrowed(float* p, D a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a.v)); }
+  static D set1(double x) { return {_mm256_set1_pd(x)}; }
+  static D abs(D a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+  static D negate(D a) { return {_mm256_xor_pd(_mm256_set1_pd(-0.0), a.v)}; }
+  static D ge(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }
+  static D gt(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
+  static D le(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)}; }
+  static D bitAnd(D a, D b) { return {_mm256_and_pd(a.v, b.v)}; }
+  static D select(D m, D a, D b) { return {_mm256_blendv_pd(b.v, a.v, m.v)}; }
+  static int mask(D m) { return _mm256_movemask_pd(m.v); }
+  // Lanes where a and b round to the same float.
+  static int sameFloat(D a, D b) {
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(a.v), _mm256_cvtpd_ps(b.v)));
+  }
+};
+
+inline Avx2Double::D operator+(Avx2Double::D a, Avx2Double::D b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline Avx2Double::D operator-(Avx2Double::D a, Avx2Double::D b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline Avx2Double::D operator*(Avx2Double::D a, Avx2Double::D b) { return {_mm256_mul_pd(a.v, b.v)}; }
 
 inline Avx2::F operator+(Avx2::F a, Avx2::F b) { return {_mm256_add_ps(a.v, b.v)}; }
 inline Avx2::F operator-(Avx2::F a, Avx2::F b) { return {_mm256_sub_ps(a.v, b.v)}; }

@@ -68,6 +68,35 @@ struct Sse2 {
             _mm_castsi128_ps(_mm_cmpgt_epi32(a.hi, b.hi))};
   }
 
+  // mix[k] = (+0 + rows[k][0] + ... + rows[k][7]) * gain[k], added in that
+  // order, four samples at a time through two transposes.
+  static void sumInVoiceOrder(const float (*rows)[8], const float* gain, float* mix, int32_t count) {
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+      __m128 a0 = _mm_loadu_ps(rows[k]), a1 = _mm_loadu_ps(rows[k + 1]);
+      __m128 a2 = _mm_loadu_ps(rows[k + 2]), a3 = _mm_loadu_ps(rows[k + 3]);
+      __m128 b0 = _mm_loadu_ps(rows[k] + 4), b1 = _mm_loadu_ps(rows[k + 1] + 4);
+      __m128 b2 = _mm_loadu_ps(rows[k + 2] + 4), b3 = _mm_loadu_ps(rows[k + 3] + 4);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      __m128 sum = _mm_setzero_ps();
+      sum = _mm_add_ps(sum, a0);
+      sum = _mm_add_ps(sum, a1);
+      sum = _mm_add_ps(sum, a2);
+      sum = _mm_add_ps(sum, a3);
+      sum = _mm_add_ps(sum, b0);
+      sum = _mm_add_ps(sum, b1);
+      sum = _mm_add_ps(sum, b2);
+      sum = _mm_add_ps(sum, b3);
+      _mm_storeu_ps(mix + k, _mm_mul_ps(sum, _mm_loadu_ps(gain + k)));
+    }
+    for (; k < count; ++k) {
+      float sum = 0.0f;
+      for (int j = 0; j < kLanes; ++j) sum += rows[k][j];
+      mix[k] = sum * gain[k];
+    }
+  }
+
   static F gather(const float* table, I index) {
     alignas(16) int32_t at[8];
     storei(at, index);
@@ -75,6 +104,39 @@ struct Sse2 {
             _mm_setr_ps(table[at[4]], table[at[5]], table[at[6]], table[at[7]])};
   }
 };
+
+// Two double lanes, for the cosine (dsp/fast_cosine_body.h).
+struct Sse2Double {
+  static constexpr int kLanes = 2;
+  struct D {
+    __m128d v;
+  };
+  // Two floats, widened exactly.
+  static D loadWidened(const float* p) {
+    return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+  }
+  // Rounded to float as a C++ cast rounds.
+  static void storeNarrowed(float* p, D a) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
+  }
+  static D set1(double x) { return {_mm_set1_pd(x)}; }
+  static D abs(D a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
+  static D negate(D a) { return {_mm_xor_pd(_mm_set1_pd(-0.0), a.v)}; }
+  static D ge(D a, D b) { return {_mm_cmpge_pd(a.v, b.v)}; }
+  static D gt(D a, D b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
+  static D le(D a, D b) { return {_mm_cmple_pd(a.v, b.v)}; }
+  static D bitAnd(D a, D b) { return {_mm_and_pd(a.v, b.v)}; }
+  static D select(D m, D a, D b) { return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))}; }
+  static int mask(D m) { return _mm_movemask_pd(m.v); }
+  // Lanes where a and b round to the same float.
+  static int sameFloat(D a, D b) {
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(a.v), _mm_cvtpd_ps(b.v))) & 0x3;
+  }
+};
+
+inline Sse2Double::D operator+(Sse2Double::D a, Sse2Double::D b) { return {_mm_add_pd(a.v, b.v)}; }
+inline Sse2Double::D operator-(Sse2Double::D a, Sse2Double::D b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline Sse2Double::D operator*(Sse2Double::D a, Sse2Double::D b) { return {_mm_mul_pd(a.v, b.v)}; }
 
 inline Sse2::F operator+(Sse2::F a, Sse2::F b) {
   return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)};

@@ -12,7 +12,6 @@ namespace {
 constexpr int32_t kShapeLength = 512;
 constexpr float kShapeStep = 0.0048828125f;  // 2.5 / 512
 constexpr float kInverseAtan2_5 = 0.8401314f;
-constexpr float kInputScale = 0.15f;
 
 }  // namespace
 
@@ -41,28 +40,9 @@ void freeWaveshaper(Waveshaper& shaper) {
 }
 
 void runShaper(const Waveshaper& shaper, float* samples, int32_t count) {
-  const float* const t = shaper.shapeTable;
-  const int32_t n = shaper.shapeLength;
-  if (t == nullptr || n < 2 || samples == nullptr) return;
-  const float lastIndex = static_cast<float>(n - 1);
-  const float tableEnd = static_cast<float>(n - 2);
-  const float last = t[n - 1];
-  const float lastSlope = t[n - 1] - t[n - 2];
-  const float scale = static_cast<float>(n);
-  for (int32_t k = 0; k < count; ++k) {
-    const float x = samples[k];
-    const float e = std::fabs(x * shaper.drive) * kInputScale * scale;
-    float y;
-    // Written so that NaN and infinity fail the test: no index is ever formed
-    // from them, they take the straight continuation.
-    if (e < tableEnd) {
-      const int32_t i = static_cast<int32_t>(e);
-      y = t[i] + (t[i + 1] - t[i]) * (e - static_cast<float>(i));
-    } else {
-      y = last + lastSlope * (e - lastIndex);
-    }
-    samples[k] = x >= 0.0f ? y : -y;
-  }
+  if (shaper.shapeTable == nullptr || shaper.shapeLength < 2 || samples == nullptr) return;
+  const ShaperRun run = startShaperRun(shaper);
+  for (int32_t k = 0; k < count; ++k) samples[k] = shapeSample(run, samples[k]);
 }
 
 }  // namespace corvane

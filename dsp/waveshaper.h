@@ -3,6 +3,7 @@
 // past its end.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace corvane {
@@ -22,5 +23,40 @@ void freeWaveshaper(Waveshaper& shaper);
 
 // In place. Without a table the samples pass unchanged.
 void runShaper(const Waveshaper& shaper, float* samples, int32_t count);
+
+constexpr float kShaperInputScale = 0.15f;
+
+// What runShaper reads per sample, taken once (the fast chain,
+// dsp/chain_kernels.h, shares it). Only for a built table (length >= 2).
+struct ShaperRun {
+  const float* table;
+  float lastIndex;
+  float tableEnd;
+  float last;
+  float lastSlope;
+  float scale;
+  float drive;
+};
+
+inline ShaperRun startShaperRun(const Waveshaper& shaper) {
+  const float* const t = shaper.shapeTable;
+  const int32_t n = shaper.shapeLength;
+  return {t, static_cast<float>(n - 1), static_cast<float>(n - 2), t[n - 1], t[n - 1] - t[n - 2],
+          static_cast<float>(n), shaper.drive};
+}
+
+inline float shapeSample(const ShaperRun& r, float x) {
+  const float e = std::fabs(x * r.drive) * kShaperInputScale * r.scale;
+  float y;
+  // Written so that NaN and infinity fail the test: no index is ever formed
+  // from them, they take the straight continuation.
+  if (e < r.tableEnd) {
+    const int32_t i = static_cast<int32_t>(e);
+    y = r.table[i] + (r.table[i + 1] - r.table[i]) * (e - static_cast<float>(i));
+  } else {
+    y = r.last + r.lastSlope * (e - r.lastIndex);
+  }
+  return x >= 0.0f ? y : -y;
+}
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dsp/biquad.h"
+#include "dsp/chain_kernels.h"
 #include "dsp/ensemble.h"
 #include "dsp/level_delay.h"
 #include "dsp/waveshaper.h"
@@ -100,6 +101,7 @@ struct Engine {
   // How renderBlock computes (engine/sound_kernels.h); null means scalar.
   const SoundKernels* kernels;
   VoiceScratch voiceScratch;
+  ChainScratch chainScratch;
 };
 
 static_assert(kLanes == kNumVoices);

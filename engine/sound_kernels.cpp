@@ -1,10 +1,11 @@
 #include "engine/sound_kernels.h"
 
-#include <cpuid.h>
-
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/chain_kernels.h"
+#include "dsp/fast_cosine.h"
+#include "dsp/processor_features.h"
 #include "engine/engine.h"
 #include "engine/voice_kernels.h"
 #include "engine/voice_render.h"
@@ -13,27 +14,19 @@ namespace corvane {
 
 namespace {
 
-// AVX2 needs the instructions (cpuid leaf 7) and an operating system that
-// saves the 256-bit registers (OSXSAVE, then XCR0's SSE and AVX state bits).
-bool processorRunsAvx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  constexpr unsigned kOsXsave = 1u << 27;
-  constexpr unsigned kAvx = 1u << 28;
-  if ((c & kOsXsave) == 0 || (c & kAvx) == 0) return false;
-  unsigned low = 0, high = 0;
-  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  constexpr unsigned kSseAndAvxState = 0x6;
-  if ((low & kSseAndAvxState) != kSseAndAvxState) return false;
-  if (__get_cpuid_max(0, nullptr) < 7) return false;
-  __cpuid_count(7, 0, a, b, c, d);
-  constexpr unsigned kAvx2 = 1u << 5;
-  return (b & kAvx2) != 0;
-}
-
 void scalarChain(Engine&, const ChainStages& stages, const ChainRouting& routing, float* out1,
                  float* out2, int32_t n) {
   runEffectChain(stages, routing, out1, out2, n);
+}
+
+void sse2Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing, float* out1,
+               float* out2, int32_t n) {
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, cosineBlockSse2);
+}
+
+void avx2Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing, float* out1,
+               float* out2, int32_t n) {
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, cosineBlockAvx2);
 }
 
 void sse2Voices(Engine& engine, float* mix, int32_t n) {
@@ -46,18 +39,12 @@ void avx2Voices(Engine& engine, float* mix, int32_t n) {
 
 const SoundKernels kAllKernels[kKernelKinds] = {
     {KernelKind::scalar, "scalar", renderVoices, scalarChain},
-    {KernelKind::sse2, "sse2", sse2Voices, scalarChain},
-    {KernelKind::avx2, "avx2", avx2Voices, scalarChain},
+    {KernelKind::sse2, "sse2", sse2Voices, sse2Chain},
+    {KernelKind::avx2, "avx2", avx2Voices, avx2Chain},
 };
 
-// Function-local statics: other files' static constructors may ask first.
-bool avx2Available() {
-  static const bool available = processorRunsAvx2();
-  return available;
-}
-
 const SoundKernels& chooseDefault() {
-  const KernelKind best = avx2Available() ? KernelKind::avx2 : KernelKind::sse2;
+  const KernelKind best = processorRunsAvx2() ? KernelKind::avx2 : KernelKind::sse2;
   return kAllKernels[static_cast<int>(kernelKindFor(std::getenv("CORVANE_KERNEL"), best))];
 }
 
@@ -88,7 +75,7 @@ const char* kernelName(KernelKind kind) {
 }
 
 const SoundKernels* kernelsOf(KernelKind kind) {
-  if (kind == KernelKind::avx2 && !avx2Available()) return nullptr;
+  if (kind == KernelKind::avx2 && !processorRunsAvx2()) return nullptr;
   const int index = static_cast<int>(kind);
   return index >= 0 && index < kKernelKinds ? &kAllKernels[index] : nullptr;
 }

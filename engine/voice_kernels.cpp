@@ -133,23 +133,49 @@ int retireEndedLanes(Engine& engine, VoiceLanes& lanes, int sounding) {
   return sounding;
 }
 
+// The ramp's value at each sample, advanced as renderVoices advances it; a
+// ramp at rest (step 0) no longer moves.
+void prepareRamp(Ramp& ramp, float* values, int32_t n) {
+  int32_t i = 0;
+  for (; i < n && ramp.step != 0.0f; ++i) {
+    advanceRamp(ramp);
+    values[i] = ramp.current;
+  }
+  const float rest = ramp.current;
+  for (; i < n; ++i) values[i] = rest;
+}
+
+// No voice sounds: the ramps still move, and the mix is 0 times the gain.
+void renderWithoutVoices(Engine& engine, float* mix, int32_t n, VoiceScratch& scratch) {
+  if (engine.bendRamp.step != 0.0f) prepareRamp(engine.bendRamp, scratch.bend, n);
+  if (engine.gainRamp.step != 0.0f) {
+    prepareRamp(engine.gainRamp, scratch.gain, n);
+    for (int32_t i = 0; i < n; ++i) mix[i] = 0.0f * scratch.gain[i];
+    return;
+  }
+  const float silence = 0.0f * engine.gainRamp.current;
+  uint32_t bits;
+  std::memcpy(&bits, &silence, sizeof bits);
+  if (bits == 0) {
+    std::memset(mix, 0, sizeof(float) * static_cast<size_t>(n));
+  } else {
+    for (int32_t i = 0; i < n; ++i) mix[i] = silence;
+  }
+}
+
 void renderLaneBlock(Engine& engine, float* mix, int32_t n, VoicePass pass) {
   if (!lanesCanRender(engine, n)) {
     renderVoices(engine, mix, n);
     return;
   }
   VoiceScratch& scratch = engine.voiceScratch;
-  for (int32_t i = 0; i < n; ++i) {
-    advanceRamp(engine.gainRamp);
-    advanceRamp(engine.bendRamp);
-    scratch.gain[i] = engine.gainRamp.current;
-    scratch.bend[i] = engine.bendRamp.current;
-  }
   const int sounding = loadLanes(engine, scratch.lanes);
   if (sounding == 0) {
-    for (int32_t i = 0; i < n; ++i) mix[i] = 0.0f * scratch.gain[i];
+    renderWithoutVoices(engine, mix, n, scratch);
     return;
   }
+  prepareRamp(engine.gainRamp, scratch.gain, n);
+  prepareRamp(engine.bendRamp, scratch.bend, n);
   int32_t done = 0;
   int stillSounding = sounding;
   while (done < n) {

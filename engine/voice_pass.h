@@ -35,19 +35,17 @@ struct VoicePassBody {
     return t0 + (t1 - t0) * (p - S::toFloat(i0));
   }
 
-  // reducePosition lane by lane. Positions more than one length away (fmod)
-  // go to the scalar function; so do only lanes that sound.
+  // reducePosition lane by lane: one wrap up or down, which is what it does
+  // whenever the result lies inside [0, n). Every other lane (fmod needed,
+  // not finite, a sum that rounds up to n) goes to the scalar function. A
+  // silent lane, whose envelope values may be anything a voice left, reads
+  // as +0, so its table reads stay inside the tables.
   static F reduce(F x, F n, float length, F active) {
-    const F finite = S::lt(S::andNot(S::set1(-0.0f), x), S::set1(__builtin_inff()));
-    const F above = S::ge(x, n);
-    const F below = S::lt(x, zero());
-    const F y = S::select(above, x - n, S::select(below, x + n, x));
-    F slow = S::bitOr(S::bitAnd(above, S::ge(y, n)), S::bitAnd(below, S::lt(y, zero())));
-    slow = S::bitAnd(slow, S::bitAnd(finite, active));
-    F r = S::bitAnd(finite, S::andNot(S::ge(y, n), y));
-    const int lanes = S::mask(slow);
-    if (lanes != 0) r = reduceSlowly(x, r, length, lanes);
-    return r;
+    F y = S::select(S::ge(x, n), x - n, S::select(S::lt(x, zero()), x + n, x));
+    const F inside = S::bitAnd(S::ge(y, zero()), S::lt(y, n));
+    y = S::bitAnd(active, y);
+    const int lanes = S::mask(S::andNot(inside, active));
+    return lanes != 0 ? reduceSlowly(x, y, length, lanes) : y;
   }
 
   __attribute__((noinline)) static F reduceSlowly(F x, F r, float length, int lanes) {
@@ -226,11 +224,7 @@ struct VoicePassBody {
     }
     // Silent lanes add +0, which leaves any sum as it is: the sum starts at +0
     // and so is never -0.
-    for (int32_t k = 0; k < count; ++k) {
-      float sum = 0.0f;
-      for (int j = 0; j < kLanes; ++j) sum += s.contribution[k][j];
-      mix[k] = sum * s.gain[start + k];
-    }
+    S::sumInVoiceOrder(s.contribution, s.gain + start, mix, count);
 
     S::store(lanes.pmPhase, S::select(active, pm, S::load(lanes.pmPhase)));
     S::store(lanes.carrierPhase, S::select(active, cp, S::load(lanes.carrierPhase)));

@@ -180,8 +180,10 @@ uint32_t Lockstep::next(uint32_t bound) {
 std::string Lockstep::render(int32_t frames) {
   Pair& p = *pair_;
   for (std::vector<float>& v : p.outputs) v.assign(static_cast<size_t>(frames), 0.0f);
-  float* ref[2] = {p.outputs[0].data(), p.outputs[1].data()};
-  float* fast[2] = {p.outputs[2].data(), p.outputs[3].data()};
+  // Now and then a host that hands the same buffer for both outputs.
+  const bool shared = next(25) == 0;
+  float* ref[2] = {p.outputs[0].data(), p.outputs[shared ? 0 : 1].data()};
+  float* fast[2] = {p.outputs[2].data(), p.outputs[shared ? 2 : 3].data()};
   p.reference.processReplacing(nullptr, ref, frames);
   p.candidate.processReplacing(nullptr, fast, frames);
   samples_ += frames;
@@ -204,17 +206,18 @@ void Lockstep::damage() {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float length = static_cast<float>(p.reference.core.engine->tableLength);
-  const float odd[] = {nan, inf, -inf, 1e30f, -1e30f, -0.0f, length + 0.25f, -0.25f,
-                       3.0f * length, 1e7f, -3.0f * length - 0.5f, -1e-30f};
+  const float odd[] = {nan,  inf,  -inf, 1e30f, -1e30f, -0.0f, length + 0.25f, -0.25f,
+                       3.0f * length, 1e7f, -3.0f * length - 0.5f, -1e-30f, 1e-26f, 0.0f};
   const float strange = odd[next(sizeof odd / sizeof odd[0])];
   const int j = static_cast<int>(next(kNumVoices));
   const int e = static_cast<int>(next(kNumEnvelopes));
-  const uint32_t what = next(16);
+  const uint32_t what = next(21);
   const int32_t nearLimit = std::numeric_limits<int32_t>::max() - static_cast<int32_t>(next(3000));
   const uint8_t badState = static_cast<uint8_t>(3 + next(250));
   const int8_t badByte = static_cast<int8_t>(static_cast<int>(next(256)) - 128);
   const uint32_t segment = next(4);
   const int32_t repairIn = 5 + static_cast<int32_t>(next(40));
+  const uint32_t slot = next(1 << 20);
   p.both([&](quvVst& plugin) {
     Engine& engine = *plugin.core.engine;
     Voice& voice = engine.voices[j];
@@ -238,6 +241,22 @@ void Lockstep::damage() {
         break;
       case 13: voice.envelopes[e].slopeAbove = voice.envelopes[e].slopeBelow = -0.5f; break;
       case 14: voice.envelopes[e].segmentEnds[segment] = -1000; break;
+      case 15: engine.ensemble.phase = strange; break;
+      case 16: engine.levelDelayLine.levelSum = strange; break;
+      case 17: (slot & 1 ? engine.highPass : engine.bandFilter).y1 = strange; break;
+      case 18:
+        // What the silence check must notice: a -0 or a tiny value in a ring.
+        if (engine.ensemble.buffer != nullptr && engine.ensemble.ringLength > 0) {
+          engine.ensemble.buffer[slot % static_cast<uint32_t>(engine.ensemble.ringLength)] =
+              slot & 2 ? -0.0f : 1e-30f;
+        }
+        break;
+      case 19:
+        if (engine.levelDelayLine.buffer != nullptr && engine.levelDelayLine.lineLength > 0) {
+          engine.levelDelayLine.buffer[slot % static_cast<uint32_t>(engine.levelDelayLine.lineLength)] =
+              slot & 2 ? -0.0f : strange;
+        }
+        break;
       default: engine.bendRamp.current = strange; break;
     }
   });
@@ -263,6 +282,18 @@ std::string Lockstep::step() {
     });
   }
   const uint32_t action = next(100);
+  if (action == 0) {
+    // Everything released, then a long stretch in which the sound dies away
+    // to exact silence and stays there.
+    testing::EventList events;
+    for (int channel = 0; channel < 4; ++channel) events.midi(0, 0xB0 | channel, 123, 0);
+    p.both([&](quvVst& plugin) { plugin.processEvents(events.get()); });
+    for (int block = 0; block < 40; ++block) {
+      const std::string difference = render(1 + static_cast<int32_t>(next(1024)));
+      if (!difference.empty()) return difference;
+    }
+    return "";
+  }
   if (action < 40) {
     const uint32_t kind = next(20);
     int32_t frames;

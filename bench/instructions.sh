@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Instructions per output sample of renderBlock, counted by callgrind (no
+# timing noise): eight held voices of "Alto Sax" and idle, for every kernel
+# kind this processor runs.
+#
+#   bench/instructions.sh [--build DIR] [--blocks N]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/native
+blocks=20
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$(realpath -m "$2"); shift 2 ;;
+    --blocks) blocks=$2; shift 2 ;;
+    -h | --help) sed -n '2,6s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "instructions.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+tool=$build/bench/corvane_instruction_count
+[ -x "$tool" ] || { echo "instructions.sh: $tool is not built (cmake --build $build --target corvane_instruction_count)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "instructions.sh: valgrind missing; install Debian's valgrind" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+printf '%-8s %-6s %s\n' kernel case instructions/sample
+for scenario in held idle; do
+  for kernel in scalar sse2 avx2; do
+    out=$scratch/$kernel-$scenario.out
+    if ! valgrind --tool=callgrind --toggle-collect='*measuredRenders*' --callgrind-out-file="$out" \
+      "$tool" "$kernel" "$scenario" "$blocks" >/dev/null 2>&1; then
+      printf '%-8s %-6s %s\n' "$kernel" "$scenario" "not run"
+      continue
+    fi
+    total=$(sed -n 's/^summary: //p; s/^totals: //p' "$out" | head -n 1)
+    awk -v t="$total" -v n="$((blocks * 1024))" -v k="$kernel" -v s="$scenario" \
+      'BEGIN { printf "%-8s %-6s %.0f\n", k, s, t / n }'
+  done
+done

@@ -1,0 +1,61 @@
+// The work renderBlock does, counted by callgrind instead of timed: renders
+// "Alto Sax" at 44.1 kHz in 1024-sample stretches with one kernel kind and
+// calls measuredRenders() for the blocks to count (bench/instructions.sh
+// points callgrind's --toggle-collect at it and divides by the samples).
+//
+//   corvane_instruction_count KERNEL SCENARIO BLOCKS
+//   KERNEL: scalar, sse2 or avx2; SCENARIO: held (eight voices, past their
+//   attacks) or idle
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/sound_kernels.h"
+
+namespace {
+
+using namespace corvane;
+
+__attribute__((noinline)) void measuredRenders(PluginCore& core, float** outputs, int blocks) {
+  for (int k = 0; k < blocks; ++k) renderBlock(core, outputs, kBlockLimit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KernelKind kind;
+  const bool held = argc == 4 && std::strcmp(argv[2], "held") == 0;
+  const bool idle = argc == 4 && std::strcmp(argv[2], "idle") == 0;
+  const int blocks = argc == 4 ? std::atoi(argv[3]) : 0;
+  if (argc != 4 || !kernelKindNamed(argv[1], kind) || (!held && !idle) || blocks <= 0) {
+    std::fprintf(stderr, "usage: corvane_instruction_count scalar|sse2|avx2 held|idle BLOCKS\n");
+    return 2;
+  }
+  const SoundKernels* kernels = kernelsOf(kind);
+  if (kernels == nullptr) {
+    std::fprintf(stderr, "corvane_instruction_count: this processor cannot run %s\n", argv[1]);
+    return 1;
+  }
+  PluginCore core;
+  std::memset(&core, 0, sizeof core);
+  core.sampleRate = 44100.0f;
+  core.inverseSampleRate = 1.0f / 44100.0f;
+  core.blockSize = kBlockLimit;
+  for (MidiChannelState& channel : core.midiChannels) resetMidiChannel(channel);
+  if (!constructPluginCore(core, false, nullptr)) return 1;
+  setupSampleRate(core, 44100.0f);
+  core.engine->kernels = kernels;
+  std::vector<float> left(kBlockLimit), right(kBlockLimit);
+  float* outputs[2] = {left.data(), right.data()};
+  if (held) {
+    for (int16_t note : {48, 52, 55, 60, 64, 67, 71, 74}) processMidi(core, 0x90, note, 100);
+  }
+  for (int k = 0; k < 40; ++k) renderBlock(core, outputs, kBlockLimit);
+  measuredRenders(core, outputs, blocks);
+  int sounding = 0;
+  for (const Voice& voice : core.engine->voices) sounding += voice.state != kVoiceIdle;
+  teardownPluginCore(core);
+  return sounding == (held ? kNumVoices : 0) ? 0 : 1;
+}

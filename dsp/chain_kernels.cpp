@@ -1,0 +1,238 @@
+#include "dsp/chain_kernels.h"
+
+#include <cstring>
+
+#include "dsp/biquad.h"
+#include "dsp/level_delay.h"
+#include "dsp/waveshaper.h"
+
+namespace corvane {
+
+namespace {
+
+// Which stages act, as each run function decides for itself.
+struct ChainPlan {
+  bool delay;
+  bool delayOnSide;
+  bool ensemble;
+  bool ensembleOnSide;
+  bool shaper;
+  float crossMix;
+};
+
+ChainPlan planOf(const ChainStages& stages, const ChainRouting& routing) {
+  const LevelDelay& line = *stages.levelDelay;
+  const Ensemble& e = *stages.ensemble;
+  const Waveshaper& shaper = *stages.shaper;
+  return {line.inverseLength != 0.0f && line.buffer != nullptr && line.lineLength > 0,
+          routing.delayTime > 0,
+          e.activeRate != 0.0f && e.ringLength > 0 && e.buffer != nullptr,
+          routing.lfoDepth > 0,
+          shaper.shapeTable != nullptr && shaper.shapeLength >= 2,
+          static_cast<float>(routing.crossMix)};
+}
+
+uint32_t bitsOf(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// True when every value is +0 (not -0, which would not stay silence); two
+// at a time, the bits of each pair as one word.
+bool allPositiveZero(const float* values, int32_t n) {
+  uint64_t any = 0;
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint64_t pair;
+    std::memcpy(&pair, values + i, sizeof pair);
+    any |= pair;
+  }
+  if (i < n) any |= bitsOf(values[i]);
+  return any == 0;
+}
+
+// values[1 .. n) = values[0].
+void repeatFirst(float* values, int32_t n) {
+  if (bitsOf(values[0]) == 0) {
+    std::memset(values + 1, 0, sizeof(float) * static_cast<size_t>(n - 1));
+    return;
+  }
+  for (int32_t i = 1; i < n; ++i) values[i] = values[0];
+}
+
+// The sweep of the stretch, as runEnsemble walks it: the points, both
+// cosines of each (the far one of the last tap is never used), and the phase
+// after the stretch.
+float prepareSweep(const Ensemble& e, int32_t n, ChainScratch& s, CosineBlock cosine) {
+  float phase = advanceSweepPhase(e.phase, 0.0f);
+  for (int32_t i = 0; i < n; ++i) {
+    const SweepPoint point = sweepPoint(phase);
+    s.points[i] = point;
+    s.nearAngles[i] = point.nearAngle;
+    s.farAngles[i] = point.farAngle;
+    phase = advanceSweepPhase(phase, e.phaseStep);
+  }
+  cosine(s.nearAngles, s.nearCosines, n);
+  cosine(s.farAngles, s.farCosines, n);
+  return phase;
+}
+
+// runEffectChain's stages in its order, fused where the processor gains: a
+// loop that carries a sample through every stage holds more dependent work
+// than the processor can overlap, so the stages run in a few short loops
+// (n <= kChainBlock).
+void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
+              float* out1, float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine) {
+  Ensemble& e = *stages.ensemble;
+  LevelDelay& line = *stages.levelDelay;
+  const float sweepEnd = plan.ensemble ? prepareSweep(e, n, scratch, cosine) : 0.0f;
+
+  BiquadRun band = startBiquadRun(*stages.bandFilter);
+  for (int32_t i = 0; i < n; ++i) {
+    const float v = out1[i];
+    out1[i] = kChainSplitGain * v;
+    out2[i] = stepBiquad(band, kChainSplitGain * v);
+  }
+  endBiquadRun(band, *stages.bandFilter);
+
+  if (plan.delay) {
+    float* const x = plan.delayOnSide ? out2 : out1;
+    float levelSum = line.levelSum;
+    int32_t position = line.position;
+    for (int32_t i = 0; i < n; ++i) x[i] = stepLevelDelay(line, levelSum, position, x[i]);
+    line.levelSum = levelSum;
+    line.position = position;
+  }
+
+  if (plan.ensemble) {
+    float* const x = plan.ensembleOnSide ? out2 : out1;
+    int32_t writePos = e.writePos;
+    for (int32_t i = 0; i < n; ++i) {
+      e.buffer[writePos] = x[i];
+      x[i] = ensembleOutput(e, writePos, scratch.points[i], crossfadeWeight(scratch.nearCosines[i]),
+                            crossfadeWeight(scratch.farCosines[i]));
+      if (--writePos < 0) writePos = e.ringLength - 1;
+    }
+    e.writePos = writePos;
+    e.phase = sweepEnd;
+  }
+
+  BiquadRun high = startBiquadRun(*stages.highPass);
+  BiquadRun low = startBiquadRun(*stages.lowPass);
+  for (int32_t i = 0; i < n; ++i) {
+    const float mixed = plan.crossMix * out2[i] * kCrossMixPercent + out1[i];
+    out1[i] = stepBiquad(low, stepBiquad(high, mixed));
+  }
+  endBiquadRun(high, *stages.highPass);
+  endBiquadRun(low, *stages.lowPass);
+
+  const ShaperRun shape = plan.shaper ? startShaperRun(*stages.shaper) : ShaperRun{};
+  for (int32_t i = 0; i < n; ++i) {
+    const float main = plan.shaper ? shapeSample(shape, out1[i]) : out1[i];
+    out2[i] = routing.secondOutputGain * main;
+    out1[i] = routing.firstOutputGain * main;
+  }
+}
+
+// advanceSweepPhase `steps` times from a phase inside [0, 1). With a step
+// inside (-1, 1) the sum lies in (-1, 2): above 1 one exact subtraction
+// brings it back, below 0 one addition, which can round up to 1 only, and
+// advanceSweepPhase then takes 1 - floor(1) = 0. Any other step (not a
+// number, a whole cycle or more) takes the full function sample by sample.
+float walkSweepPhase(float phase, float step, int32_t steps) {
+  if (step > -1.0f && step < 1.0f && phase >= 0.0f && phase < 1.0f) {
+    for (int32_t i = 0; i < steps; ++i) {
+      phase += step;
+      if (phase >= 1.0f) {
+        phase -= 1.0f;
+      } else if (phase < 0.0f) {
+        phase += 1.0f;
+        if (phase >= 1.0f) phase = 0.0f;
+      }
+    }
+    return phase;
+  }
+  for (int32_t i = 0; i < steps; ++i) phase = advanceSweepPhase(phase, step);
+  return phase;
+}
+
+bool sameHistory(const Biquad& a, const Biquad& b) {
+  const float ha[] = {a.x1, a.x2, a.y1, a.y2};
+  const float hb[] = {b.x1, b.x2, b.y1, b.y2};
+  return std::memcmp(ha, hb, sizeof ha) == 0;
+}
+
+// Silence in, and both rings silent: one sample through the real code shows
+// what the stretch gives and whether the chain comes back to the same rest
+// (same filter histories and running sum, +0 written into each ring). If it
+// does, every later sample of the stretch is that same sample, since nothing
+// else the output depends on moves: with silent rings the read positions do
+// not matter. What moves is moved exactly: the delay position, the
+// ensemble's write position, and its phase, a walk of float additions.
+bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
+                 float* out1, float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine) {
+  LevelDelay& line = *stages.levelDelay;
+  Ensemble& e = *stages.ensemble;
+  if (n < 2 || !allPositiveZero(out1, n)) return false;
+  if (plan.delay && !allPositiveZero(line.buffer, line.lineLength)) return false;
+  if (plan.ensemble && !allPositiveZero(e.buffer, e.ringLength)) return false;
+
+  const Biquad band = *stages.bandFilter;
+  const Biquad high = *stages.highPass;
+  const Biquad low = *stages.lowPass;
+  const float levelSum = line.levelSum;
+  const int32_t position = line.position;
+  const int32_t writePos = e.writePos;
+  runFused(stages, plan, routing, out1, out2, 1, scratch, cosine);
+  const bool rest = sameHistory(band, *stages.bandFilter) && sameHistory(high, *stages.highPass) &&
+                    sameHistory(low, *stages.lowPass) &&
+                    (!plan.delay || (bitsOf(levelSum) == bitsOf(line.levelSum) &&
+                                     bitsOf(line.buffer[position]) == 0)) &&
+                    (!plan.ensemble || bitsOf(e.buffer[writePos]) == 0);
+  if (!rest) {
+    runFused(stages, plan, routing, out1 + 1, out2 + 1, n - 1, scratch, cosine);
+    return true;
+  }
+  repeatFirst(out1, n);
+  repeatFirst(out2, n);
+  const int32_t more = n - 1;
+  if (plan.delay) line.position = (line.position + more) % line.lineLength;
+  if (plan.ensemble) {
+    e.writePos -= more % e.ringLength;
+    if (e.writePos < 0) e.writePos += e.ringLength;
+    e.phase = walkSweepPhase(e.phase, e.phaseStep, more);
+  }
+  return true;
+}
+
+}  // namespace
+
+void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, float* out1,
+                        float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine) {
+  if (n <= 0 || out1 == nullptr || out2 == nullptr) return;
+  // Outputs that overlap (a host may hand the same buffer twice) make each
+  // stage's pass see the previous stage's writes to the other channel, which
+  // only the stage-by-stage order reproduces.
+  const auto first = reinterpret_cast<uintptr_t>(out1);
+  const auto second = reinterpret_cast<uintptr_t>(out2);
+  const uintptr_t bytes = static_cast<uintptr_t>(n) * sizeof(float);
+  const bool overlap = first < second + bytes && second < first + bytes;
+  if (overlap || stages.bandFilter == nullptr || stages.levelDelay == nullptr ||
+      stages.ensemble == nullptr || stages.highPass == nullptr || stages.lowPass == nullptr ||
+      stages.shaper == nullptr) {
+    runEffectChain(stages, routing, out1, out2, n);
+    return;
+  }
+  for (int32_t done = 0; done < n; done += kChainBlock) {
+    const int32_t length = n - done < kChainBlock ? n - done : kChainBlock;
+    // The stages' switches are read afresh for each stretch, as the scalar
+    // run functions do.
+    const ChainPlan plan = planOf(stages, routing);
+    if (!skipSilence(stages, plan, routing, out1 + done, out2 + done, length, scratch, cosine)) {
+      runFused(stages, plan, routing, out1 + done, out2 + done, length, scratch, cosine);
+    }
+  }
+}
+
+}  // namespace corvane
