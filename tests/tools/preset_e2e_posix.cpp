@@ -212,9 +212,9 @@ TEST(PresetFiles, CorvaneBankRoundTripKeepsChunksAndSamples) {
 }
 
 TEST(PresetFiles, CorvaneProgramRoundTripKeepsChunksAndSamples) {
-  // Atack and Sustain are program fields a note reads when it starts, so a
-  // restored record sounds at once, without the program being applied again.
-  expectSameChunksAndSamples("Horn", {"--param", "2=0.8", "--param", "3=0.2"},
+  // Window shapes the carrier table, which only an application of the record
+  // builds: the restored current program must be applied again to sound so.
+  expectSameChunksAndSamples("Horn", {"--param", "0=0.3", "--param", "2=0.8", "--param", "3=0.2"},
                              {"--program", "Horn"}, "horn.fxp");
   const PresetFile horn = readPreset(scratch("horn.fxp"));
   EXPECT_EQ(horn.chunk.size(), 328u);
