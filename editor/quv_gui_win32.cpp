@@ -78,6 +78,7 @@ bool quvGui::open(void* parentWindow) {
   // A host that opens twice without closing would otherwise leave the first
   // window behind, still pointing at this editor; the new window takes its use.
   const bool replacesWindow = window_ != nullptr;
+  abandonDrag(link(), pointer);  // a drag in the old window ends for the host
   releaseWindow();
   if (!windowClassName[0]) {
     ReadScope read(plugin->gate);  // the layout reads every parameter

@@ -358,6 +358,20 @@ TEST(PluginDll, TheHostHearsWhatTheEditorChanges) {
         EXPECT_EQ(calls[i].thread, GetCurrentThreadId());
         EXPECT_NE(calls[i].thread, audioThread.load());
       }
+      // A window closed in mid-drag gets no release: the edit ends all the same.
+      {
+        std::lock_guard<std::mutex> hold(host.lock);
+        host.calls.clear();
+      }
+      SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(92, 52));
+      SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(97, 52));
+      dispatch(e, vst::effEditClose);
+      std::lock_guard<std::mutex> hold(host.lock);
+      ASSERT_EQ(host.calls.size(), 3u);
+      EXPECT_EQ(host.calls[0].opcode, vst::audioMasterBeginEdit);
+      EXPECT_EQ(host.calls[1].opcode, vst::audioMasterAutomate);
+      EXPECT_EQ(host.calls[2].opcode, vst::audioMasterEndEdit);
+      for (const HostCall& call : host.calls) EXPECT_EQ(call.index, 1);
     }
     dispatch(e, vst::effClose);
     gRecordingHost = nullptr;
