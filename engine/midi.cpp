@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dsp/numeric.h"
+#include "dsp/single_math.h"
 #include "engine/engine.h"
 #include "engine/envelope.h"
 #include "engine/midi_codes.h"
@@ -11,10 +12,12 @@ namespace corvane {
 
 namespace {
 
-constexpr int16_t kControllerVolume = 7;
-constexpr int16_t kControllerExpression = 11;
-constexpr int16_t kControllerModulation = 20;
-constexpr int16_t kControllerAttack = 21;
+constexpr float kInv8192 = 0.00012207031f;
+constexpr float kPanLeftStep = 0.016190477f;  // 1.02 / 63
+constexpr float kPanRightStep = 0.015625f;    // 1 / 64
+constexpr int kPanCentre = 63;
+constexpr int32_t kBendCentre = 8192;
+constexpr uint8_t kDataMask = 0x7F;
 
 constexpr int32_t kLfoCentreNote = 64;
 constexpr float kInv63 = 0.015873017f;
@@ -33,6 +36,60 @@ constexpr float kRampsPerSecond = 20.0f;  // a ramp reaches its target in 50 ms
 constexpr float kModulationPerValue = 0.7944882f;  // 100.9/127
 constexpr float kAttackPerValue = 1.4244094f;      // 180.9/127
 constexpr float kAttackBottom = 80.0f;
+
+void setPan(MidiChannelState& channel, int value) {
+  if (value == kPanCentre) {
+    channel.firstOutputGain = 1.0f;
+    channel.secondOutputGain = 1.0f;
+  } else if (value < kPanCentre) {
+    channel.firstOutputGain = 1.0f;
+    channel.secondOutputGain = static_cast<float>(value) * kPanLeftStep;
+  } else {
+    channel.firstOutputGain = 1.0f - static_cast<float>(value - kPanCentre) * kPanRightStep;
+    channel.secondOutputGain = 1.0f;
+  }
+}
+
+// Linear from 1/bendRange at 0 through 1 at the centre to almost bendRange.
+float bendFactorFor(int32_t bend, float bendRange) {
+  if (bend > kBendCentre)
+    return 1.0f + static_cast<float>(bend - kBendCentre) * kInv8192 * (bendRange - 1.0f);
+  if (bend == kBendCentre) return 1.0f;
+  const float lowest = bendRange == 0.0f ? 1.0f : 1.0f / bendRange;
+  return lowest + (1.0f - lowest) * static_cast<float>(bend) * kInv8192;
+}
+
+// A controller's share of the channel record.
+void channelController(MidiChannelState& channel, int number, int value, bool& releaseHeld) {
+  switch (number) {
+    case kControllerDataEntry:
+      // Only the pitch-bend sensitivity parameter (0/0) is understood.
+      if (channel.rpnLsb == 0 && channel.rpnMsb == 0)
+        channel.bendRange = powSingle(2.0f, static_cast<float>(value) * kInv12);
+      break;
+    case kControllerVolume:
+      channel.volume = static_cast<float>(value) * kInv127;
+      break;
+    case kControllerPan:
+      setPan(channel, value);
+      break;
+    case kControllerExpression:
+      channel.expression = static_cast<float>(value) * kInv127;
+      break;
+    case kControllerRpnLsb:
+      channel.rpnLsb = static_cast<int8_t>(value);
+      break;
+    case kControllerRpnMsb:
+      channel.rpnMsb = static_cast<int8_t>(value);
+      break;
+    case kControllerAllSoundOff:
+    case kControllerAllNotesOff:
+      releaseHeld = true;
+      break;
+    default:
+      break;
+  }
+}
 
 bool isDataByte(int16_t value) { return value >= 0 && value <= 127; }
 
@@ -175,6 +232,33 @@ void controller(PluginCore& core, int16_t number, int16_t value) {
 }
 
 }  // namespace
+
+ChannelMessage updateChannel(MidiChannelState& channel, uint8_t status, uint8_t data1,
+                             uint8_t data2) {
+  // The note table has 128 entries and MIDI data bytes are 7 bits: a byte with
+  // the top bit set is taken as its low seven.
+  const int d1 = data1 & kDataMask;
+  const int d2 = data2 & kDataMask;
+  ChannelMessage message{status & 0xF0, d1, d2, false};
+  switch (message.kind) {
+    case kNoteOff:
+      channel.noteVelocity[d1] = 0;
+      break;
+    case kNoteOn:
+      channel.noteVelocity[d1] = static_cast<uint8_t>(d2);
+      break;
+    case kController:
+      channelController(channel, d1, d2, message.releaseHeld);
+      break;
+    case kPitchBend:
+      message.data1 = d1 + 128 * d2;
+      channel.bendFactor = bendFactorFor(message.data1, channel.bendRange);
+      break;
+    default:
+      break;
+  }
+  return message;
+}
 
 int32_t processMidi(PluginCore& core, int32_t status, int16_t data1, int16_t data2) {
   if (core.engine == nullptr) return 0;

@@ -2,35 +2,16 @@
 // positions, the engine renders the stretches between them, and each event
 // updates its channel record before it reaches the engine.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "dsp/single_math.h"
 #include "engine/midi_codes.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr float kInv8192 = 0.00012207031f;
-constexpr float kPanLeftStep = 0.016190477f;  // 1.02 / 63
-constexpr float kPanRightStep = 0.015625f;    // 1 / 64
-constexpr int kPanCentre = 63;
-constexpr int32_t kBendCentre = 8192;
-constexpr uint8_t kDataMask = 0x7F;
-
-
-constexpr int kDataEntry = 6;
-constexpr int kVolume = 7;
-constexpr int kPan = 10;
-constexpr int kExpression = 11;
-constexpr int kRpnLsb = 100;
-constexpr int kRpnMsb = 101;
-constexpr int kAllSoundOff = 120;
-constexpr int kAllNotesOff = 123;
 
 // The capacity a queue that must hold `needed` entries grows to: at least
 // double the present one, so that a host handing over many small lists before
@@ -53,28 +34,6 @@ void growQueue(QueuedEvent*& queue, int32_t count, int32_t& capacity, int64_t wa
   delete[] queue;
   queue = grown;
   capacity = newCapacity;
-}
-
-void setPan(MidiChannelState& channel, int value) {
-  if (value == kPanCentre) {
-    channel.firstOutputGain = 1.0f;
-    channel.secondOutputGain = 1.0f;
-  } else if (value < kPanCentre) {
-    channel.firstOutputGain = 1.0f;
-    channel.secondOutputGain = static_cast<float>(value) * kPanLeftStep;
-  } else {
-    channel.firstOutputGain = 1.0f - static_cast<float>(value - kPanCentre) * kPanRightStep;
-    channel.secondOutputGain = 1.0f;
-  }
-}
-
-// Linear from 1/bendRange at 0 through 1 at the centre to almost bendRange.
-float bendFactorFor(int32_t bend, float bendRange) {
-  if (bend > kBendCentre)
-    return 1.0f + static_cast<float>(bend - kBendCentre) * kInv8192 * (bendRange - 1.0f);
-  if (bend == kBendCentre) return 1.0f;
-  const float lowest = bendRange == 0.0f ? 1.0f : 1.0f / bendRange;
-  return lowest + (1.0f - lowest) * static_cast<float>(bend) * kInv8192;
 }
 
 }  // namespace
@@ -105,67 +64,79 @@ int32_t quvVst::processEvents(vst::VstEvents* events) {
   return 1;
 }
 
+// Samples the engine does not produce (a skipped stretch, a stop) are silent:
+// the host's buffer may still hold an older block.
+void quvVst::silence(const BlockOutputs& block, int64_t from, int64_t to) {
+  if (!block.outputs || from >= block.frames) return;
+  const int64_t end = std::min<int64_t>(to, block.frames);
+  for (int32_t k = 0; k < block.outputCount; ++k)
+    if (block.outputs[k]) std::fill(block.outputs[k] + from, block.outputs[k] + end, 0.0f);
+}
+
+// A stop part-way keeps the events not yet handled for the next block.
+void quvVst::keepUnhandled(int32_t handled) {
+  if (handled <= 0 || eventCount == 0) return;
+  const int32_t rest = eventCount - handled;
+  if (rest > 0)
+    std::memmove(eventQueue, eventQueue + handled, sizeof(QueuedEvent) * static_cast<size_t>(rest));
+  eventCount = std::max(rest, 0);
+}
+
+// Where the stretch that starts now ends: at the next event, at the end of the
+// block for events at or past it, or at the end when no event is left (the
+// queue is then empty).
+int32_t quvVst::nextBoundary(int32_t next, int32_t frames) {
+  if (next < eventCount) return std::min(eventQueue[next].deltaFrames, frames);
+  eventCount = 0;
+  return frames;
+}
+
+// Renders from block.position up to the boundary in stretches of at most the
+// stretch limit; a stretch that would begin while an edit is pending is
+// skipped (silent), as long as the last one rendered.
+void quvVst::renderUntil(BlockOutputs& block, int32_t boundary) {
+  while (block.position < boundary) {
+    if (suspended.load()) return;
+    if (gate.editPending()) {
+      silence(block, block.position, block.position + block.lastStretch);
+      block.position += block.lastStretch;
+      continue;
+    }
+    block.lastStretch = static_cast<int32_t>(
+        std::min<int64_t>(boundary - block.position, block.stretchLimit));
+    float* stretch[kMaxChannels] = {};
+    for (int32_t k = 0; k < block.outputCount; ++k)
+      stretch[k] = block.outputs && block.outputs[k] ? block.outputs[k] + block.position : nullptr;
+    for (int k = 0; k < 2; ++k)
+      if (!stretch[k]) stretch[k] = discardBuffers[k];
+    {
+      RenderScope render(gate);
+      renderStretch(stretch, block.lastStretch);
+    }
+    block.position += block.lastStretch;
+  }
+}
+
 void quvVst::processReplacing(float**, float** outputs, int32_t sampleFrames) {
-  const int32_t frames = sampleFrames;
-  if (frames <= 0) return;
-  const int32_t stretchLimit =
+  if (sampleFrames <= 0) return;
+  BlockOutputs block;
+  block.outputs = outputs;
+  block.frames = sampleFrames;
+  block.outputCount = std::min<int32_t>(core.numOutputs, kMaxChannels);
+  block.stretchLimit =
       core.blockSize > 0 && core.blockSize <= kBlockLimit ? core.blockSize : kBlockLimit;
-  const int32_t outputCount = std::min<int32_t>(core.numOutputs, kMaxChannels);
+  block.lastStretch = sampleFrames;
 
-  // Samples the engine does not produce (a skipped stretch, a stop) are silent:
-  // the host's buffer may still hold an older block.
-  auto silence = [&](int64_t from, int64_t to) {
-    if (!outputs || from >= frames) return;
-    const int64_t end = std::min<int64_t>(to, frames);
-    for (int32_t k = 0; k < outputCount; ++k)
-      if (outputs[k])
-        std::fill(outputs[k] + from, outputs[k] + end, 0.0f);
-  };
-  // A stop part-way keeps the events not yet handled for the next block.
-  auto keepUnhandled = [&](int32_t handled) {
-    if (handled <= 0 || eventCount == 0) return;
-    const int32_t rest = eventCount - handled;
-    if (rest > 0)
-      std::memmove(eventQueue, eventQueue + handled, sizeof(QueuedEvent) * static_cast<size_t>(rest));
-    eventCount = std::max(rest, 0);
-  };
-
-  int64_t pos = 0;
   int32_t next = 0;
-  int32_t last = frames;
   // Events at or past the end of the block (or passed over by skipped
   // stretches) are still handled once, after the last stretch.
-  while (pos < frames || next < eventCount) {
+  while (block.position < block.frames || next < eventCount) {
     if (suspended.load()) {
-      silence(pos, frames);
+      silence(block, block.position, block.frames);
       keepUnhandled(next);
       return;
     }
-    int32_t boundary;
-    if (next < eventCount) {
-      boundary = std::min(eventQueue[next].deltaFrames, frames);
-    } else {
-      eventCount = 0;
-      boundary = frames;
-    }
-    while (pos < boundary) {
-      if (suspended.load()) break;
-      if (gate.editPending()) {
-        silence(pos, pos + last);
-        pos += last;
-        continue;
-      }
-      last = static_cast<int32_t>(std::min<int64_t>(boundary - pos, stretchLimit));
-      float* stretch[kMaxChannels] = {};
-      for (int32_t k = 0; k < outputCount; ++k)
-        stretch[k] = outputs && outputs[k] ? outputs[k] + pos : nullptr;
-      for (int k = 0; k < 2; ++k)
-        if (!stretch[k]) stretch[k] = discardBuffers[k];
-      gate.enterRender();
-      renderStretch(stretch, last);
-      gate.leaveRender();
-      pos += last;
-    }
+    renderUntil(block, nextBoundary(next, block.frames));
     if (suspended.load()) continue;  // the check at the top ends the block
     if (eventCount != 0) {
       handleEvent(eventQueue[next]);
@@ -175,74 +146,24 @@ void quvVst::processReplacing(float**, float** outputs, int32_t sampleFrames) {
   eventCount = 0;
 }
 
-void quvVst::handleEvent(const QueuedEvent& event) {
-  const int status = event.status;
-  if (status >= kSystem) return;
-  // The note table has 128 entries and MIDI data bytes are 7 bits: a byte with
-  // the top bit set is taken as its low seven.
-  const int d1 = event.data1 & kDataMask;
-  const int d2 = event.data2 & kDataMask;
-  MidiChannelState& channel = core.midiChannels[status & 0x0F];
-  const int kind = status & 0xF0;
-  int32_t passedData1 = d1;
-
-  switch (kind) {
-    case kNoteOff:
-      channel.noteVelocity[d1] = 0;
-      break;
-    case kNoteOn:
-      channel.noteVelocity[d1] = static_cast<uint8_t>(d2);
-      break;
-    case kController:
-      switch (d1) {
-        case kDataEntry:
-          // Only the pitch-bend sensitivity parameter (0/0) is understood.
-          if (channel.rpnLsb == 0 && channel.rpnMsb == 0)
-            channel.bendRange = powSingle(2.0f, static_cast<float>(d2) * kInv12);
-          break;
-        case kVolume:
-          channel.volume = static_cast<float>(d2) * kInv127;
-          break;
-        case kPan:
-          setPan(channel, d2);
-          break;
-        case kExpression:
-          channel.expression = static_cast<float>(d2) * kInv127;
-          break;
-        case kRpnLsb:
-          channel.rpnLsb = static_cast<int8_t>(d2);
-          break;
-        case kRpnMsb:
-          channel.rpnMsb = static_cast<int8_t>(d2);
-          break;
-        case kAllSoundOff:
-        case kAllNotesOff:
-          for (int note = 0; note < 128; ++note) {
-            if (channel.noteVelocity[note] == 0) continue;
-            channel.noteVelocity[note] = 0;
-            gate.enterRender();
-            deliverMidi(kNoteOff, static_cast<int16_t>(note), 0);
-            gate.leaveRender();
-          }
-          break;
-        default:
-          break;
-      }
-      break;
-    case kPitchBend: {
-      const int32_t bend = d1 + 128 * d2;
-      channel.bendFactor = bendFactorFor(bend, channel.bendRange);
-      passedData1 = bend;
-      break;
-    }
-    default:
-      break;
+void quvVst::releaseHeldNotes(MidiChannelState& channel) {
+  for (int note = 0; note < 128; ++note) {
+    if (channel.noteVelocity[note] == 0) continue;
+    channel.noteVelocity[note] = 0;
+    RenderScope render(gate);
+    deliverMidi(kNoteOff, static_cast<int16_t>(note), 0);
   }
+}
 
-  if (kind == 0) return;
-  gate.enterRender();
-  deliverMidi(kind, static_cast<int16_t>(passedData1), static_cast<int16_t>(d2));
-  gate.leaveRender();
+void quvVst::handleEvent(const QueuedEvent& event) {
+  if (event.status >= kSystem) return;
+  MidiChannelState& channel = core.midiChannels[event.status & 0x0F];
+  const ChannelMessage message = updateChannel(channel, event.status, event.data1, event.data2);
+  if (message.releaseHeld) releaseHeldNotes(channel);
+  if (message.kind == 0) return;
+  RenderScope render(gate);
+  deliverMidi(message.kind, static_cast<int16_t>(message.data1),
+              static_cast<int16_t>(message.data2));
 }
 
 void quvVst::renderStretch(float** outputs, int32_t frames) { renderBlock(core, outputs, frames); }

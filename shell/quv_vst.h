@@ -94,7 +94,21 @@ class quvVst : public vst::AudioEffectX {
   void publishDescriptor();
 
  private:
+  // One processReplacing call: the host's outputs and where rendering stands.
+  struct BlockOutputs {
+    float** outputs = nullptr;
+    int32_t frames = 0;
+    int32_t outputCount = 0;
+    int32_t stretchLimit = kBlockLimit;
+    int64_t position = 0;     // the first sample not yet rendered or silenced
+    int32_t lastStretch = 0;  // the length of the stretch rendered last
+  };
+  void silence(const BlockOutputs& block, int64_t from, int64_t to);
+  void keepUnhandled(int32_t handled);
+  int32_t nextBoundary(int32_t next, int32_t frames);
+  void renderUntil(BlockOutputs& block, int32_t boundary);
   void handleEvent(const QueuedEvent& event);
+  void releaseHeldNotes(MidiChannelState& channel);
   void requestFullRepaint();
 
   QueuedEvent* eventQueue = nullptr;

@@ -124,11 +124,11 @@ class UpdateGate {
 };
 
 // Holds one side of the handshake for as long as it lives.
-template <void (UpdateGate::*Begin)(), void (UpdateGate::*End)()>
+template <void (UpdateGate::*kBegin)(), void (UpdateGate::*kEnd)()>
 class GateScope {
  public:
-  explicit GateScope(UpdateGate& gate) : gate_(gate) { (gate_.*Begin)(); }
-  ~GateScope() { (gate_.*End)(); }
+  explicit GateScope(UpdateGate& gate) : gate_(gate) { (gate_.*kBegin)(); }
+  ~GateScope() { (gate_.*kEnd)(); }
   GateScope(const GateScope&) = delete;
   GateScope& operator=(const GateScope&) = delete;
 
@@ -136,6 +136,8 @@ class GateScope {
   UpdateGate& gate_;
 };
 
+// The audio thread inside one engine call.
+using RenderScope = GateScope<&UpdateGate::enterRender, &UpdateGate::leaveRender>;
 // The engine held for an edit made in place: the audio thread skips meanwhile.
 using EditScope = GateScope<&UpdateGate::beginEdit, &UpdateGate::endEdit>;
 // The engine held still for a read.
