@@ -9,7 +9,6 @@ namespace corvane {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr float kDefaultQ = 0.707f;       // stands in for a q of exactly 0
 constexpr float kLowestFrequency = 0.5f;  // also what a frequency that is not a number becomes
 constexpr float kHighPassFloor = 10.0f;

@@ -9,9 +9,6 @@ namespace corvane {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr float kStepScale = 0.01f;  // one table position per sample is 100 Hz
 
 }  // namespace

@@ -11,6 +11,11 @@
 
 namespace corvane {
 
+// The angles the tables are built from, in double like the functions below.
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTwoPi = 6.283185307179586;
+
 inline float sinSingle(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
 inline float cosSingle(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
 inline float atanSingle(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }

@@ -9,8 +9,6 @@ namespace corvane {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr float kTaperScale = 0.005f;  // w percent of half the table
 constexpr float kPeakTarget = 0.95f;
 // A stack holds at most this many partials. A record (chunk or text file) may

@@ -27,7 +27,7 @@ int16_t toRectCoordinate(int32_t pixels) {
 }  // namespace
 
 bool isBound(const GuiControl& control) {
-  return control.paramIndex >= 0 && control.paramIndex < kNumAutomatableParams;
+  return control.paramIndex >= 0 && control.paramIndex < kNumParameters;
 }
 
 float currentValue(const PluginCore& core, const GuiControl& control) {

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "dsp/parameters.h"
 #include "engine/plugin_core.h"
 #include "vst/aeffect.h"
 
 namespace corvane {
-
-constexpr int32_t kNumAutomatableParams = 6;
 
 // A control's geometry in pixels, with its font height.
 struct ScaledRect {

@@ -15,7 +15,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int kParamTextLength = 64;
 constexpr COLORREF kTrackColour = 0x555555;
 constexpr int kBaseFontHeight = 10;
 constexpr int kNormalWeight = 400;
@@ -59,14 +58,14 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
   LineTo(dc, g.pointer.to.x, g.pointer.to.y);
   if (control.fontHeight == 0) return;
   replaceObject(dc, makeControlFont(r.fontHeight, control.style));
-  char text[kParamTextLength] = {};
+  char text[kParameterTextSize] = {};
   {
     // The audio thread writes the program's live settings (controllers 20
     // and 21) and host threads change it: read under the hold.
     ReadScope read(editor.plugin->gate);
     readParameter(core, control.paramIndex, text);
   }
-  text[kParamTextLength - 1] = 0;
+  text[kParameterTextSize - 1] = 0;
   drawCentredText(dc, r.x, r.y, r.w, r.h, text, control.accentColour);
 }
 
@@ -89,8 +88,8 @@ void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
   if (core.fullRepaintCount != 0) {
     if (core.paramCache) {
       ReadScope read(editor.plugin->gate);
-      char scratch[kParamTextLength] = {};
-      for (int32_t i = 0; i < core.numParams && i < kNumAutomatableParams; ++i)
+      char scratch[kParameterTextSize] = {};
+      for (int32_t i = 0; i < core.numParams && i < kNumParameters; ++i)
         core.paramCache[i] = readParameter(core, i, scratch);
     }
     Rectangle(dc, 0, 0, width, height);

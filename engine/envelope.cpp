@@ -8,7 +8,6 @@ namespace corvane {
 
 namespace {
 
-constexpr float kPercent = 0.01f;
 constexpr float kTenth = 0.1f;
 constexpr int64_t kUsPerMs = 1000;
 constexpr int8_t kKeyScalingFloor = -100;  // -128 has no positive twin

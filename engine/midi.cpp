@@ -26,7 +26,6 @@ constexpr float kLfoBaseFactor = 0.2f;  // at the centre note the LFO runs at 0.
 
 constexpr int32_t kVelocityNeutral = 90;
 constexpr float kInv37 = 0.027027028f;  // 1/(127 - 90)
-constexpr float kPercent = 0.01f;
 // velTimeAmount and velocity can meet exactly where the time factor is 0; its
 // reciprocal would not be finite. The factor is kept this far from 0.
 constexpr float kMinTimeFactor = 1.0e-6f;

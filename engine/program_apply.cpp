@@ -12,7 +12,6 @@ namespace corvane {
 
 namespace {
 constexpr float kSweepPerLfoStep = 0.1f;
-constexpr float kPercent = 0.01f;
 }  // namespace
 
 // Reads only what changes alone write (the record's table, filter and effect

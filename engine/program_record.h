@@ -9,6 +9,9 @@
 
 namespace corvane {
 
+// A record's percentage settings (signed bytes) as factors.
+constexpr float kPercent = 0.01f;
+
 struct EnvelopeParams {
   int8_t keySplit;    // note at which key scaling is neutral
   int8_t keyScaling;  // tenths; -128 reads as -100

@@ -76,7 +76,7 @@ TEST_F(LayoutTest, PrimesTheCacheFromTheEngineButNotForTheTitle) {
   for (float& v : paramCache) v = -1.0f;
   char text[64];
   layoutControls(core);
-  for (int i = 0; i < kNumAutomatableParams; ++i)
+  for (int i = 0; i < kNumParameters; ++i)
     EXPECT_EQ(paramCache[i], readParameter(core, i, text)) << i;
   // The title's index 100 is no parameter: its value is its own.
   EXPECT_EQ(currentValue(core, control(0)), 0.0f);
