@@ -158,11 +158,12 @@ BENCHMARK(BM_ChainTone);
 BENCHMARK(BM_ChainDecayingTail);
 BENCHMARK(BM_ChainSilence);
 
-// The ensemble's cosines in SIMD: argument 0 SSE2, 1 AVX2.
+// The ensemble's cosines in SIMD: argument 0 SSE2, 1 AVX2, 2 AVX-512.
 void BM_CosineBlock(benchmark::State& state) {
   std::vector<float> x(1024), y(1024);
   for (int i = 0; i < 1024; ++i) x[i] = 3.14159265f * static_cast<float>(i) / 1024.0f;
-  CosineBlock f = state.range(0) == 0 ? cosineBlockSse2 : cosineBlockAvx2;
+  const CosineBlock kinds[] = {cosineBlockSse2, cosineBlockAvx2, cosineBlockAvx512};
+  const CosineBlock f = kinds[state.range(0)];
   for (auto _ : state) {
     f(x.data(), y.data(), 1024);
     benchmark::DoNotOptimize(y.data());
@@ -174,6 +175,7 @@ void BM_CosineBlock(benchmark::State& state) {
 void cosineKinds(benchmark::internal::Benchmark* b) {
   b->Arg(0);
   if (processorRunsAvx2()) b->Arg(1);
+  if (processorRunsAvx512()) b->Arg(2);
 }
 BENCHMARK(BM_CosineBlock)->Apply(cosineKinds);
 

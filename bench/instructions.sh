@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions per output sample of renderBlock, counted by callgrind (no
-# timing noise): eight held voices of "Alto Sax" and idle, for every kernel
-# kind this processor runs.
+# timing noise), for every kernel kind this processor runs: eight held voices
+# of "Alto Sax", the first half second after their note-ons (22 blocks), the
+# 116 ms after their note-offs (5 blocks), and idle.
 #
 #   bench/instructions.sh [--build DIR] [--blocks N]
 set -euo pipefail
@@ -23,17 +24,18 @@ command -v valgrind >/dev/null || { echo "instructions.sh: valgrind missing; ins
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-printf '%-8s %-6s %s\n' kernel case instructions/sample
-for scenario in held idle; do
+printf '%-8s %-8s %s\n' kernel case instructions/sample
+for scenario in held attack release idle; do
+  case $scenario in attack) count=22 ;; release) count=5 ;; *) count=$blocks ;; esac
   for kernel in scalar sse2 avx2; do
     out=$scratch/$kernel-$scenario.out
     if ! valgrind --tool=callgrind --toggle-collect='*measuredRenders*' --callgrind-out-file="$out" \
-      "$tool" "$kernel" "$scenario" "$blocks" >/dev/null 2>&1; then
-      printf '%-8s %-6s %s\n' "$kernel" "$scenario" "not run"
+      "$tool" "$kernel" "$scenario" "$count" >/dev/null 2>&1; then
+      printf '%-8s %-8s %s\n' "$kernel" "$scenario" "not run"
       continue
     fi
     total=$(sed -n 's/^summary: //p; s/^totals: //p' "$out" | head -n 1)
-    awk -v t="$total" -v n="$((blocks * 1024))" -v k="$kernel" -v s="$scenario" \
-      'BEGIN { printf "%-8s %-6s %.0f\n", k, s, t / n }'
+    awk -v t="$total" -v n="$((count * 1024))" -v k="$kernel" -v s="$scenario" \
+      'BEGIN { printf "%-8s %-8s %.0f\n", k, s, t / n }'
   done
 done

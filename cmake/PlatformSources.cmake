@@ -14,21 +14,27 @@ function(corvane_platform_sources var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
-# Files ending in _avx2.cpp hold the AVX2 kernels: only they are built with
-# -mavx2 (the dispatcher calls them where the processor allows), never with FMA,
-# which would fuse the multiplies and adds the scalar code rounds one by one.
-# MinGW's GCC may spill 256-bit registers to stack slots it cannot align on
-# Windows; the assembler then turns aligned moves into unaligned ones.
-# The SIMD kernels (_sse2.cpp, _avx2.cpp) are optimised even in the Debug
-# builds of the sanitizers: unoptimised, their one-instruction wrappers make
-# them slower than the scalar code they stand in for.
+# Files ending in _avx2.cpp and _avx512.cpp hold the AVX2 and AVX-512
+# kernels: only they are built with -mavx2 or -mavx512* (the dispatcher calls
+# them where the processor allows), never with FMA, which would fuse the
+# multiplies and adds the scalar code rounds one by one. MinGW's GCC may spill
+# vector registers to stack slots it cannot align on Windows; the assembler
+# then turns aligned moves into unaligned ones. The SIMD kernels (_sse2.cpp
+# too) are optimised even in the Debug builds of the sanitizers: unoptimised,
+# their one-instruction wrappers make them slower than the scalar code they
+# stand in for.
 function(corvane_kernel_flags)
   set(kernels ${ARGN})
-  list(FILTER kernels INCLUDE REGEX "_(sse2|avx2)\\.cpp$")
+  list(FILTER kernels INCLUDE REGEX "_(sse2|avx2|avx512)\\.cpp$")
   foreach(source ${kernels})
     set(flags $<$<CONFIG:Debug>:-O2>)
-    if(source MATCHES "_avx2\\.cpp$")
-      list(APPEND flags -mavx2 -mno-fma -ffp-contract=off)
+    if(source MATCHES "_avx512\\.cpp$")
+      list(APPEND flags -mavx2 -mavx512f -mavx512vl -mavx512dq -mavx512bw)
+    elseif(source MATCHES "_avx2\\.cpp$")
+      list(APPEND flags -mavx2)
+    endif()
+    if(source MATCHES "_avx(2|512)\\.cpp$")
+      list(APPEND flags -mno-fma -ffp-contract=off)
       if(WIN32)
         list(APPEND flags -Wa,-muse-unaligned-vector-move)
       endif()

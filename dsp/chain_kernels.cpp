@@ -61,21 +61,39 @@ void repeatFirst(float* values, int32_t n) {
   for (int32_t i = 1; i < n; ++i) values[i] = values[0];
 }
 
-// The sweep of the stretch, as runEnsemble walks it: the points, both
-// cosines of each (the far one of the last tap is never used), and the phase
-// after the stretch.
-float prepareSweep(const Ensemble& e, int32_t n, ChainScratch& s, CosineBlock cosine) {
-  float phase = advanceSweepPhase(e.phase, 0.0f);
-  for (int32_t i = 0; i < n; ++i) {
-    const SweepPoint point = sweepPoint(phase);
-    s.points[i] = point;
-    s.nearAngles[i] = point.nearAngle;
-    s.farAngles[i] = point.farAngle;
-    phase = advanceSweepPhase(phase, e.phaseStep);
+// advanceSweepPhase `steps` times from a phase inside [0, 1), noting the
+// phase before each step when `phases` is given. With a step inside (-1, 1)
+// the sum lies in (-1, 2): above 1 one exact subtraction brings it back, below
+// 0 one addition, which can round up to 1 only, and advanceSweepPhase then
+// takes 1 - floor(1) = 0. Any other step (not a number, a whole cycle or
+// more) takes the full function sample by sample.
+float walkSweepPhase(float phase, float step, int32_t steps, float* phases) {
+  if (step > -1.0f && step < 1.0f && phase >= 0.0f && phase < 1.0f) {
+    for (int32_t i = 0; i < steps; ++i) {
+      if (phases != nullptr) phases[i] = phase;
+      phase += step;
+      if (phase >= 1.0f) {
+        phase -= 1.0f;
+      } else if (phase < 0.0f) {
+        phase += 1.0f;
+        if (phase >= 1.0f) phase = 0.0f;
+      }
+    }
+    return phase;
   }
-  cosine(s.nearAngles, s.nearCosines, n);
-  cosine(s.farAngles, s.farCosines, n);
+  for (int32_t i = 0; i < steps; ++i) {
+    if (phases != nullptr) phases[i] = phase;
+    phase = advanceSweepPhase(phase, step);
+  }
   return phase;
+}
+
+// The sweep of the stretch, as runEnsemble walks it: the tap and both
+// crossfade weights of every sample, and the phase after the stretch.
+float prepareSweep(const Ensemble& e, int32_t n, ChainScratch& s, SweepBlock sweep) {
+  const float end = walkSweepPhase(advanceSweepPhase(e.phase, 0.0f), e.phaseStep, n, s.phases);
+  sweep({s.phases, s.taps, s.nearAngles, s.farAngles, s.nearWeights, s.farWeights}, n);
+  return end;
 }
 
 // runEffectChain's stages in its order, fused where the processor gains: a
@@ -83,10 +101,10 @@ float prepareSweep(const Ensemble& e, int32_t n, ChainScratch& s, CosineBlock co
 // than the processor can overlap, so the stages run in a few short loops
 // (n <= kChainBlock).
 void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
-              float* out1, float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine) {
+              float* out1, float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
   Ensemble& e = *stages.ensemble;
   LevelDelay& line = *stages.levelDelay;
-  const float sweepEnd = plan.ensemble ? prepareSweep(e, n, scratch, cosine) : 0.0f;
+  const float sweepEnd = plan.ensemble ? prepareSweep(e, n, scratch, sweep) : 0.0f;
 
   BiquadRun band = startBiquadRun(*stages.bandFilter);
   for (int32_t i = 0; i < n; ++i) {
@@ -110,8 +128,9 @@ void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouti
     int32_t writePos = e.writePos;
     for (int32_t i = 0; i < n; ++i) {
       e.buffer[writePos] = x[i];
-      x[i] = ensembleOutput(e, writePos, scratch.points[i], crossfadeWeight(scratch.nearCosines[i]),
-                            crossfadeWeight(scratch.farCosines[i]));
+      const int32_t tap = scratch.taps[i];
+      const SweepPoint point{tap, 0.0f, 0.0f, tap + 1 <= kEnsembleTaps - 1};
+      x[i] = ensembleOutput(e, writePos, point, scratch.nearWeights[i], scratch.farWeights[i]);
       if (--writePos < 0) writePos = e.ringLength - 1;
     }
     e.writePos = writePos;
@@ -135,28 +154,6 @@ void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouti
   }
 }
 
-// advanceSweepPhase `steps` times from a phase inside [0, 1). With a step
-// inside (-1, 1) the sum lies in (-1, 2): above 1 one exact subtraction
-// brings it back, below 0 one addition, which can round up to 1 only, and
-// advanceSweepPhase then takes 1 - floor(1) = 0. Any other step (not a
-// number, a whole cycle or more) takes the full function sample by sample.
-float walkSweepPhase(float phase, float step, int32_t steps) {
-  if (step > -1.0f && step < 1.0f && phase >= 0.0f && phase < 1.0f) {
-    for (int32_t i = 0; i < steps; ++i) {
-      phase += step;
-      if (phase >= 1.0f) {
-        phase -= 1.0f;
-      } else if (phase < 0.0f) {
-        phase += 1.0f;
-        if (phase >= 1.0f) phase = 0.0f;
-      }
-    }
-    return phase;
-  }
-  for (int32_t i = 0; i < steps; ++i) phase = advanceSweepPhase(phase, step);
-  return phase;
-}
-
 bool sameHistory(const Biquad& a, const Biquad& b) {
   const float ha[] = {a.x1, a.x2, a.y1, a.y2};
   const float hb[] = {b.x1, b.x2, b.y1, b.y2};
@@ -171,7 +168,7 @@ bool sameHistory(const Biquad& a, const Biquad& b) {
 // not matter. What moves is moved exactly: the delay position, the
 // ensemble's write position, and its phase, a walk of float additions.
 bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
-                 float* out1, float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine) {
+                 float* out1, float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
   LevelDelay& line = *stages.levelDelay;
   Ensemble& e = *stages.ensemble;
   if (n < 2 || !allPositiveZero(out1, n)) return false;
@@ -184,14 +181,14 @@ bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRo
   const float levelSum = line.levelSum;
   const int32_t position = line.position;
   const int32_t writePos = e.writePos;
-  runFused(stages, plan, routing, out1, out2, 1, scratch, cosine);
+  runFused(stages, plan, routing, out1, out2, 1, scratch, sweep);
   const bool rest = sameHistory(band, *stages.bandFilter) && sameHistory(high, *stages.highPass) &&
                     sameHistory(low, *stages.lowPass) &&
                     (!plan.delay || (bitsOf(levelSum) == bitsOf(line.levelSum) &&
                                      bitsOf(line.buffer[position]) == 0)) &&
                     (!plan.ensemble || bitsOf(e.buffer[writePos]) == 0);
   if (!rest) {
-    runFused(stages, plan, routing, out1 + 1, out2 + 1, n - 1, scratch, cosine);
+    runFused(stages, plan, routing, out1 + 1, out2 + 1, n - 1, scratch, sweep);
     return true;
   }
   repeatFirst(out1, n);
@@ -201,7 +198,7 @@ bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRo
   if (plan.ensemble) {
     e.writePos -= more % e.ringLength;
     if (e.writePos < 0) e.writePos += e.ringLength;
-    e.phase = walkSweepPhase(e.phase, e.phaseStep, more);
+    e.phase = walkSweepPhase(e.phase, e.phaseStep, more, nullptr);
   }
   return true;
 }
@@ -209,7 +206,7 @@ bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRo
 }  // namespace
 
 void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, float* out1,
-                        float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine) {
+                        float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
   if (n <= 0 || out1 == nullptr || out2 == nullptr) return;
   // Outputs that overlap (a host may hand the same buffer twice) make each
   // stage's pass see the previous stage's writes to the other channel, which
@@ -229,8 +226,8 @@ void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, 
     // The stages' switches are read afresh for each stretch, as the scalar
     // run functions do.
     const ChainPlan plan = planOf(stages, routing);
-    if (!skipSilence(stages, plan, routing, out1 + done, out2 + done, length, scratch, cosine)) {
-      runFused(stages, plan, routing, out1 + done, out2 + done, length, scratch, cosine);
+    if (!skipSilence(stages, plan, routing, out1 + done, out2 + done, length, scratch, sweep)) {
+      runFused(stages, plan, routing, out1 + done, out2 + done, length, scratch, sweep);
     }
   }
 }

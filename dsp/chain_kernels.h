@@ -18,15 +18,16 @@ constexpr int32_t kChainBlock = 1024;  // samples whose cosines are prepared at 
 // Working storage of the fast chain; the engine owns it, so the audio thread
 // never allocates.
 struct ChainScratch {
-  SweepPoint points[kChainBlock];
+  float phases[kChainBlock];
+  int32_t taps[kChainBlock];
   float nearAngles[kChainBlock];
   float farAngles[kChainBlock];
-  float nearCosines[kChainBlock];
-  float farCosines[kChainBlock];
+  float nearWeights[kChainBlock];
+  float farWeights[kChainBlock];
 };
 
-// runEffectChain's contract, with the cosines from `cosine`.
+// runEffectChain's contract, with the ensemble's crossfade from `sweep`.
 void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, float* out1,
-                        float* out2, int32_t n, ChainScratch& scratch, CosineBlock cosine);
+                        float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep);
 
 }  // namespace corvane

@@ -8,4 +8,8 @@ int32_t cosineBlockAvx2(const float* x, float* out, int32_t n) {
   return CosineBody<Avx2Double>::run(x, out, n);
 }
 
+void sweepBlockAvx2(const SweepArrays& arrays, int32_t n) {
+  SweepBody<Avx2, Avx2Double>::run(arrays, n);
+}
+
 }  // namespace corvane

@@ -1,6 +1,6 @@
-// cosineBlock for a double-lane flavour V (dsp/simd_sse2.h, dsp/simd_avx2.h),
-// compiled once per instruction set by fast_cosine_sse2.cpp and
-// fast_cosine_avx2.cpp.
+// cosineBlock and sweepBlock for a double-lane flavour V (dsp/simd_sse2.h,
+// dsp/simd_avx2.h, dsp/simd_avx512.h), compiled once per instruction set by
+// fast_cosine_sse2.cpp, fast_cosine_avx2.cpp and fast_cosine_avx512.cpp.
 //
 // For x in [0, pi_f] (pi_f = 3.14159265f, a little above pi): cos x = -sin t
 // with t = x - pi/2 in double, pi/2 split in two doubles. The first
@@ -40,7 +40,7 @@ struct CosineBody {
     constexpr double c11 = -1.0 / 25852016738884976640000.0;
 
     const D a = V::loadWidened(x);
-    const D inside = V::bitAnd(V::ge(a, V::set1(0.0)), V::le(a, V::set1(kTop)));
+    const typename V::M inside = V::both(V::ge(a, V::set1(0.0)), V::le(a, V::set1(kTop)));
     const D t = (a - V::set1(kHalfPiHigh)) - V::set1(kHalfPiLow);
     // Estrin's scheme: a third of Horner's chain of dependent steps.
     const D z = t * t;
@@ -53,7 +53,7 @@ struct CosineBody {
     const D y = V::negate(t * series);
     const D spread = V::abs(y) * V::set1(kMargin);
     V::storeNarrowed(out, y);
-    return V::sameFloat(y - spread, y + spread) & V::mask(inside);
+    return V::sameFloat(y - spread, y + spread) & V::bits(inside);
   }
 
   static int32_t run(const float* x, float* out, int32_t n) {
@@ -74,8 +74,52 @@ struct CosineBody {
         }
       }
     }
+    if (i + V::kLanes <= n) {
+      const int certain = evaluate(x + i, out + i);
+      for (int k = 0; k < V::kLanes; ++k) {
+        if (((certain >> k) & 1) == 0) {
+          out[i + k] = cosSingleOutOfLine(x[i + k]);
+          ++fallbacks;
+        }
+      }
+      i += V::kLanes;
+    }
     for (; i < n; ++i, ++fallbacks) out[i] = cosSingleOutOfLine(x[i]);
     return fallbacks;
+  }
+};
+
+// sweepBlock for a float flavour S and its double flavour V: sweepPoint's
+// steps lane by lane, then the cosines, then the weights.
+template <class S, class V>
+struct SweepBody {
+  using F = typename S::F;
+  using I = typename S::I;
+  using D = typename V::D;
+
+  static void run(const SweepArrays& a, int32_t n) {
+    constexpr int32_t kLastTap = 15;
+    const int32_t whole = n - n % S::kLanes;
+    for (int32_t i = 0; i < whole; i += S::kLanes) {
+      const F b = S::load(a.phases + i) * S::set1(15.0f);
+      I c = S::truncate(b);
+      c = S::selecti(S::gti(c, S::set1i(kLastTap)), S::set1i(kLastTap), c);
+      S::storei(a.taps + i, c);
+      S::store(a.nearAngles + i, b - S::toFloat(c));  // f, widened below
+      S::store(a.farAngles + i,
+               (S::toFloat(S::addi(c, S::set1i(1))) - b) * S::set1(3.14159265f));
+    }
+    // The near angle is f times pi in double, rounded once.
+    for (int32_t i = 0; i < whole; i += V::kLanes) {
+      V::storeNarrowed(a.nearAngles + i, V::loadWidened(a.nearAngles + i) * V::set1(3.141592653589793));
+    }
+    CosineBody<V>::run(a.nearAngles, a.nearWeights, whole);
+    CosineBody<V>::run(a.farAngles, a.farWeights, whole);
+    for (int32_t i = 0; i < whole; i += S::kLanes) {
+      S::store(a.nearWeights + i, S::halve(S::load(a.nearWeights + i) + S::set1(1.0f)));
+      S::store(a.farWeights + i, S::halve(S::load(a.farWeights + i) + S::set1(1.0f)));
+    }
+    for (int32_t i = whole; i < n; ++i) sweepSampleOutOfLine(a, i);
   }
 };
 

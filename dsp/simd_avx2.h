@@ -53,6 +53,8 @@ struct Avx2 {
         _mm256_blendv_ps(_mm256_castsi256_ps(b.v), _mm256_castsi256_ps(a.v), m.v))};
   }
   static int mask(F m) { return _mm256_movemask_ps(m.v); }
+  // a / 2, as the scalar code divides.
+  static F halve(F a) { return {_mm256_div_ps(a.v, _mm256_set1_ps(2.0f))}; }
   static F asMask(I a) { return {_mm256_castsi256_ps(a.v)}; }
 
   // Truncation toward zero, as a C++ cast of a value inside the int32 range.
@@ -120,6 +122,7 @@ struct Avx2Double {
   struct D {
     __m256d v;
   };
+  using M = D;  // a lane mask
   // Four floats, widened exactly.
   static D loadWidened(const float* p) { return {_mm256_cvtps_pd(_mm_loadu_ps(p))}; }
   // Rounded to float as a C++ cast rounds.
@@ -133,6 +136,8 @@ struct Avx2Double {
   static D bitAnd(D a, D b) { return {_mm256_and_pd(a.v, b.v)}; }
   static D select(D m, D a, D b) { return {_mm256_blendv_pd(b.v, a.v, m.v)}; }
   static int mask(D m) { return _mm256_movemask_pd(m.v); }
+  static M both(M a, M b) { return bitAnd(a, b); }
+  static int bits(M m) { return mask(m); }
   // Lanes where a and b round to the same float.
   static int sameFloat(D a, D b) {
     return _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(a.v), _mm256_cvtpd_ps(b.v)));

@@ -54,6 +54,10 @@ struct Sse2 {
             _mm_or_si128(_mm_and_si128(mh, a.hi), _mm_andnot_si128(mh, b.hi))};
   }
   static int mask(F m) { return _mm_movemask_ps(m.lo) | (_mm_movemask_ps(m.hi) << 4); }
+  // a / 2, as the scalar code divides.
+  static F halve(F a) {
+    return {_mm_div_ps(a.lo, _mm_set1_ps(2.0f)), _mm_div_ps(a.hi, _mm_set1_ps(2.0f))};
+  }
   static F asMask(I a) { return {_mm_castsi128_ps(a.lo), _mm_castsi128_ps(a.hi)}; }
 
   static I truncate(F a) { return {_mm_cvttps_epi32(a.lo), _mm_cvttps_epi32(a.hi)}; }
@@ -111,6 +115,7 @@ struct Sse2Double {
   struct D {
     __m128d v;
   };
+  using M = D;  // a lane mask
   // Two floats, widened exactly.
   static D loadWidened(const float* p) {
     return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
@@ -128,6 +133,8 @@ struct Sse2Double {
   static D bitAnd(D a, D b) { return {_mm_and_pd(a.v, b.v)}; }
   static D select(D m, D a, D b) { return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))}; }
   static int mask(D m) { return _mm_movemask_pd(m.v); }
+  static M both(M a, M b) { return bitAnd(a, b); }
+  static int bits(M m) { return mask(m); }
   // Lanes where a and b round to the same float.
   static int sameFloat(D a, D b) {
     return _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(a.v), _mm_cvtpd_ps(b.v))) & 0x3;

@@ -21,12 +21,17 @@ void scalarChain(Engine&, const ChainStages& stages, const ChainRouting& routing
 
 void sse2Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing, float* out1,
                float* out2, int32_t n) {
-  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, cosineBlockSse2);
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, sweepBlockSse2);
 }
 
 void avx2Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing, float* out1,
                float* out2, int32_t n) {
-  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, cosineBlockAvx2);
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, sweepBlockAvx2);
+}
+
+void avx512Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing,
+                 float* out1, float* out2, int32_t n) {
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, sweepBlockAvx512);
 }
 
 void sse2Voices(Engine& engine, float* mix, int32_t n) {
@@ -37,14 +42,28 @@ void avx2Voices(Engine& engine, float* mix, int32_t n) {
   renderVoicesWithPass(engine, mix, n, runVoicePassAvx2);
 }
 
+void avx512Voices(Engine& engine, float* mix, int32_t n) {
+  renderVoicesWithPass(engine, mix, n, runVoicePassAvx512);
+}
+
 const SoundKernels kAllKernels[kKernelKinds] = {
     {KernelKind::scalar, "scalar", renderVoices, scalarChain},
     {KernelKind::sse2, "sse2", sse2Voices, sse2Chain},
     {KernelKind::avx2, "avx2", avx2Voices, avx2Chain},
+    {KernelKind::avx512, "avx512", avx512Voices, avx512Chain},
 };
 
+bool processorRuns(KernelKind kind) {
+  switch (kind) {
+    case KernelKind::avx512: return processorRunsAvx512();
+    case KernelKind::avx2: return processorRunsAvx2();
+    default: return true;
+  }
+}
+
 const SoundKernels& chooseDefault() {
-  const KernelKind best = processorRunsAvx2() ? KernelKind::avx2 : KernelKind::sse2;
+  KernelKind best = KernelKind::avx512;
+  while (!processorRuns(best)) best = static_cast<KernelKind>(static_cast<int>(best) - 1);
   return kAllKernels[static_cast<int>(kernelKindFor(std::getenv("CORVANE_KERNEL"), best))];
 }
 
@@ -75,9 +94,9 @@ const char* kernelName(KernelKind kind) {
 }
 
 const SoundKernels* kernelsOf(KernelKind kind) {
-  if (kind == KernelKind::avx2 && !processorRunsAvx2()) return nullptr;
   const int index = static_cast<int>(kind);
-  return index >= 0 && index < kKernelKinds ? &kAllKernels[index] : nullptr;
+  if (index < 0 || index >= kKernelKinds || !processorRuns(kind)) return nullptr;
+  return &kAllKernels[index];
 }
 
 const SoundKernels& defaultKernels() {

@@ -1,8 +1,8 @@
 // The sound path's kernels: the scalar reference and the SIMD kinds that give
 // its samples and its state bit for bit. The best kind this processor runs is
-// chosen once, when the module loads; CORVANE_KERNEL=scalar|sse2|avx2 in the
-// environment asks for another (for tests, benchmarks, and anyone who must
-// rule the fast path out).
+// chosen once, when the module loads; CORVANE_KERNEL=scalar|sse2|avx2|avx512
+// in the environment asks for another (for tests, benchmarks, and anyone who
+// must rule the fast path out).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,11 @@ namespace corvane {
 
 struct Engine;
 
-enum class KernelKind : int8_t { scalar, sse2, avx2 };
-constexpr int kKernelKinds = 3;
+// In order of speed; each kind's processor runs every kind before it.
+enum class KernelKind : int8_t { scalar, sse2, avx2, avx512 };
+constexpr int kKernelKinds = 4;
+constexpr KernelKind kAllKernelKinds[kKernelKinds] = {KernelKind::scalar, KernelKind::sse2,
+                                                      KernelKind::avx2, KernelKind::avx512};
 
 struct SoundKernels {
   KernelKind kind;
@@ -32,7 +35,7 @@ const SoundKernels* kernelsOf(KernelKind kind);
 // processor runs it (a kind it cannot run gives the best one below it), else
 // the best available. Decided at load.
 const SoundKernels& defaultKernels();
-// The kind's name as CORVANE_KERNEL spells it ("scalar", "sse2", "avx2").
+// The kind's name as CORVANE_KERNEL spells it ("scalar", "sse2", "avx2", "avx512").
 const char* kernelName(KernelKind kind);
 // Parses a CORVANE_KERNEL value; false for anything else.
 bool kernelKindNamed(const char* name, KernelKind& kind);

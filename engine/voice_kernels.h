@@ -70,6 +70,7 @@ using VoicePass = int32_t (*)(VoiceScratch& scratch, int32_t start, int32_t leng
 
 int32_t runVoicePassSse2(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
 int32_t runVoicePassAvx2(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
+int32_t runVoicePassAvx512(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
 
 // renderVoices through the given pass.
 void renderVoicesWithPass(Engine& engine, float* mix, int32_t n, VoicePass pass);

@@ -156,7 +156,6 @@ struct VoicePassBody {
 
     // Envelope 0 and 2 see the elapsed time of the sample, envelope 1 the
     // time after the increment.
-    static constexpr int kOrder[3] = {2, 0, 1};
     F first[3];
     bool constant[3];
     for (int e = 0; e < 3; ++e) {
@@ -165,25 +164,30 @@ struct VoicePassBody {
       constant[e] = constantForPass(lanes.envelopes[e], T, us, held, active);
     }
 
+    // Each envelope over the whole pass: a constant one is only stored.
+    for (int e = 0; e < 3; ++e) {
+      S::store(s.envelope[e][0], first[e]);
+      if (constant[e]) {
+        for (int32_t k = 1; k < length; ++k) S::store(s.envelope[e][k], first[e]);
+        continue;
+      }
+      const I t0 = S::addi(elapsed, S::set1i(e == 1 ? 1 : 0));
+      for (int32_t k = 1; k < length; ++k) {
+        const F T = S::toFloat(S::addi(t0, S::set1i(k))) * us;
+        S::store(s.envelope[e][k],
+                 level(lanes.envelopes[e], T, held, anyHeld, anyReleased, curve, curveSize));
+      }
+    }
+    // A released voice ends on the sample whose amplitude is 0 or not a
+    // number; the pass ends with that sample.
     int32_t count = length;
     F ended = zero();
-    for (int32_t k = 0; k < length; ++k) {
-      for (int e : kOrder) {
-        F value = first[e];
-        if (!constant[e] && k > 0) {
-          const F T = S::toFloat(S::addi(elapsed, S::set1i(k + (e == 1 ? 1 : 0)))) * us;
-          value = level(lanes.envelopes[e], T, held, anyHeld, anyReleased, curve, curveSize);
-        }
-        S::store(s.envelope[e][k], value);
-      }
-      if (anyReleased) {
-        // A released voice ends on the sample whose amplitude is 0 or not a number.
-        const F amplitude = S::load(s.envelope[0][k]);
-        ended = S::bitAnd(released, S::bitOr(S::eq(amplitude, zero()), S::isNan(amplitude)));
-        if (S::mask(ended) != 0) {
-          count = k + 1;
-          break;
-        }
+    for (int32_t k = 0; anyReleased && k < length; ++k) {
+      const F amplitude = S::load(s.envelope[0][k]);
+      ended = S::bitAnd(released, S::bitOr(S::eq(amplitude, zero()), S::isNan(amplitude)));
+      if (S::mask(ended) != 0) {
+        count = k + 1;
+        break;
       }
     }
 

@@ -5,7 +5,8 @@
 //
 //   corvane_instruction_count KERNEL SCENARIO BLOCKS
 //   KERNEL: scalar, sse2 or avx2; SCENARIO: held (eight voices, past their
-//   attacks) or idle
+//   attacks), attack (eight voices from their note-ons), release (eight
+//   voices from their note-offs) or idle
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +27,15 @@ __attribute__((noinline)) void measuredRenders(PluginCore& core, float** outputs
 
 int main(int argc, char** argv) {
   KernelKind kind;
-  const bool held = argc == 4 && std::strcmp(argv[2], "held") == 0;
-  const bool idle = argc == 4 && std::strcmp(argv[2], "idle") == 0;
+  const char* const scenarios[] = {"held", "attack", "release", "idle"};
+  int scenario = -1;
+  for (int k = 0; k < 4 && argc == 4; ++k) {
+    if (std::strcmp(argv[2], scenarios[k]) == 0) scenario = k;
+  }
   const int blocks = argc == 4 ? std::atoi(argv[3]) : 0;
-  if (argc != 4 || !kernelKindNamed(argv[1], kind) || (!held && !idle) || blocks <= 0) {
-    std::fprintf(stderr, "usage: corvane_instruction_count scalar|sse2|avx2 held|idle BLOCKS\n");
+  if (argc != 4 || !kernelKindNamed(argv[1], kind) || scenario < 0 || blocks <= 0) {
+    std::fprintf(stderr,
+                 "usage: corvane_instruction_count scalar|sse2|avx2 held|attack|release|idle BLOCKS\n");
     return 2;
   }
   const SoundKernels* kernels = kernelsOf(kind);
@@ -49,13 +54,16 @@ int main(int argc, char** argv) {
   core.engine->kernels = kernels;
   std::vector<float> left(kBlockLimit), right(kBlockLimit);
   float* outputs[2] = {left.data(), right.data()};
-  if (held) {
-    for (int16_t note : {48, 52, 55, 60, 64, 67, 71, 74}) processMidi(core, 0x90, note, 100);
+  constexpr int16_t kChord[] = {48, 52, 55, 60, 64, 67, 71, 74};
+  if (scenario != 3) {
+    for (int16_t note : kChord) processMidi(core, 0x90, note, 100);
   }
-  for (int k = 0; k < 40; ++k) renderBlock(core, outputs, kBlockLimit);
+  const int warmUp[] = {40, 0, 10, 40};
+  for (int k = 0; k < warmUp[scenario]; ++k) renderBlock(core, outputs, kBlockLimit);
+  if (scenario == 2) {
+    for (int16_t note : kChord) processMidi(core, 0x80, note, 0);
+  }
   measuredRenders(core, outputs, blocks);
-  int sounding = 0;
-  for (const Voice& voice : core.engine->voices) sounding += voice.state != kVoiceIdle;
   teardownPluginCore(core);
-  return sounding == (held ? kNumVoices : 0) ? 0 : 1;
+  return 0;
 }

@@ -62,10 +62,11 @@ TEST(FastChain, GivesTheScalarChainsSamplesAndStateInEveryBit) {
       {"a phase outside the cycle", 7.25f, 0.0001f, 0.0f, 0, 5},
       {"tiny sound below the flush level", 0.1f, 0.0001f, 1e-27f, 100, 5},
   };
-  std::vector<CosineBlock> kernels = {cosineBlockSse2};
-  if (processorRunsAvx2()) kernels.push_back(cosineBlockAvx2);
+  std::vector<SweepBlock> kernels = {sweepBlockSse2};
+  if (processorRunsAvx2()) kernels.push_back(sweepBlockAvx2);
+  if (processorRunsAvx512()) kernels.push_back(sweepBlockAvx512);
   auto scratch = std::make_unique<ChainScratch>();
-  for (CosineBlock cosine : kernels) {
+  for (SweepBlock sweep : kernels) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Chain reference(100, c.delayTime, c.lfoDepth);
@@ -83,7 +84,7 @@ TEST(FastChain, GivesTheScalarChainsSamplesAndStateInEveryBit) {
         }
         fa = a;
         runEffectChain(reference.stages(), reference.routing, a.data(), b.data(), n);
-        runEffectChainFast(fast.stages(), fast.routing, fa.data(), fb.data(), n, *scratch, cosine);
+        runEffectChainFast(fast.stages(), fast.routing, fa.data(), fb.data(), n, *scratch, sweep);
         ASSERT_TRUE(sameBits(a.data(), fa.data(), a.size())) << "first output, block " << block;
         ASSERT_TRUE(sameBits(b.data(), fb.data(), b.size())) << "second output, block " << block;
         expectSameState(reference, fast);
@@ -102,7 +103,7 @@ TEST(FastChain, OutputsInOneBufferGiveTheScalarChainsSamples) {
   std::vector<float> a(512), fa(512);
   for (int i = 0; i < 512; ++i) a[i] = fa[i] = 0.7f * std::sin(0.03f * static_cast<float>(i));
   runEffectChain(reference.stages(), reference.routing, a.data(), a.data(), 512);
-  runEffectChainFast(fast.stages(), fast.routing, fa.data(), fa.data(), 512, *scratch, cosineBlockSse2);
+  runEffectChainFast(fast.stages(), fast.routing, fa.data(), fa.data(), 512, *scratch, sweepBlockSse2);
   EXPECT_TRUE(sameBits(a.data(), fa.data(), a.size()));
   expectSameState(reference, fast);
 }

@@ -39,7 +39,7 @@ float floatOf(uint32_t b) {
 struct Checked {
   std::atomic<int64_t> values{0};
   std::atomic<int64_t> mismatches{0};
-  std::atomic<int64_t> fallbacks[2] = {0, 0};
+  std::atomic<int64_t> fallbacks[3] = {0, 0, 0};
   std::atomic<uint32_t> firstMismatch{0};
 };
 
@@ -65,9 +65,15 @@ void checkRange(uint32_t from, uint32_t to, const std::vector<CosineBlock>& kern
   }
 }
 
-TEST(FastCosine, EveryFloatOfTheEnsembleRangeGivesTheRoundedDoubleCosine) {
+std::vector<CosineBlock> cosineKernels() {
   std::vector<CosineBlock> kernels = {cosineBlockSse2};
   if (processorRunsAvx2()) kernels.push_back(cosineBlockAvx2);
+  if (processorRunsAvx512()) kernels.push_back(cosineBlockAvx512);
+  return kernels;
+}
+
+TEST(FastCosine, EveryFloatOfTheEnsembleRangeGivesTheRoundedDoubleCosine) {
+  const std::vector<CosineBlock> kernels = cosineKernels();
   const uint32_t top = bitsOf(3.14159265f) + 1;  // [+0, pi_f]
   unsigned threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 2;
@@ -85,10 +91,11 @@ TEST(FastCosine, EveryFloatOfTheEnsembleRangeGivesTheRoundedDoubleCosine) {
   EXPECT_EQ(checked.mismatches.load(), 0)
       << "first at " << floatOf(checked.firstMismatch.load()) << " (bits 0x" << std::hex
       << checked.firstMismatch.load() << ")";
-  std::printf("%lld floats, std::cos taken for %lld (SSE2) and %lld (AVX2)\n",
+  std::printf("%lld floats, std::cos taken for %lld (SSE2), %lld (AVX2), %lld (AVX-512)\n",
               static_cast<long long>(checked.values.load()),
               static_cast<long long>(checked.fallbacks[0].load()),
-              static_cast<long long>(checked.fallbacks[1].load()));
+              static_cast<long long>(checked.fallbacks[1].load()),
+              static_cast<long long>(checked.fallbacks[2].load()));
 }
 
 // Outside the range, and for whatever the block's length, std::cos decides.
@@ -97,9 +104,7 @@ TEST(FastCosine, ArgumentsOutsideTheRangeAndShortTailsAreStillExact) {
   const float inf = std::numeric_limits<float>::infinity();
   const float x[] = {-0.0f, -1e-30f, -1.0f, 3.1415929f, 4.0f, 1e30f, inf, -inf, nan, 1e-40f, 0.5f};
   constexpr int32_t n = sizeof x / sizeof x[0];
-  std::vector<CosineBlock> kernels = {cosineBlockSse2};
-  if (processorRunsAvx2()) kernels.push_back(cosineBlockAvx2);
-  for (CosineBlock kernel : kernels) {
+  for (CosineBlock kernel : cosineKernels()) {
     for (int32_t length = 0; length <= n; ++length) {
       float out[n] = {};
       kernel(x, out, length);

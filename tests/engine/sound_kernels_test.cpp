@@ -25,6 +25,9 @@ TEST(SoundKernels, EnvironmentChoosesOnlyWhatItNamesAndTheProcessorRuns) {
       {"AVX2", KernelKind::sse2, KernelKind::sse2},
       {"scalar ", KernelKind::avx2, KernelKind::avx2},
       {"avx512", KernelKind::avx2, KernelKind::avx2},
+      {"avx512", KernelKind::avx512, KernelKind::avx512},
+      {"avx2", KernelKind::avx512, KernelKind::avx2},
+      {"avx1024", KernelKind::avx512, KernelKind::avx512},
       {longWord.c_str(), KernelKind::avx2, KernelKind::avx2},
   };
   for (const Case& c : cases) {
@@ -35,7 +38,7 @@ TEST(SoundKernels, EnvironmentChoosesOnlyWhatItNamesAndTheProcessorRuns) {
 TEST(SoundKernels, ScalarAndSse2RunEverywhereAndNamesRoundTrip) {
   ASSERT_NE(kernelsOf(KernelKind::scalar), nullptr);
   ASSERT_NE(kernelsOf(KernelKind::sse2), nullptr);
-  for (KernelKind kind : {KernelKind::scalar, KernelKind::sse2, KernelKind::avx2}) {
+  for (KernelKind kind : kAllKernelKinds) {
     KernelKind parsed;
     ASSERT_TRUE(kernelKindNamed(kernelName(kind), parsed));
     EXPECT_EQ(parsed, kind);

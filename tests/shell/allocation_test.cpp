@@ -68,7 +68,7 @@ TEST_P(AllocationOfKernel, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel,
-                         ::testing::Values(KernelKind::scalar, KernelKind::sse2, KernelKind::avx2),
+                         ::testing::ValuesIn(kAllKernelKinds),
                          [](const ::testing::TestParamInfo<KernelKind>& info) {
                            return std::string(kernelName(info.param));
                          });

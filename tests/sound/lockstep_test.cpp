@@ -52,7 +52,8 @@ std::string kindName(const ::testing::TestParamInfo<KernelKind>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, LockstepOfKernel,
-                         ::testing::Values(KernelKind::sse2, KernelKind::avx2), kindName);
+                         ::testing::ValuesIn(kAllKernelKinds + 1, kAllKernelKinds + kKernelKinds),
+                         kindName);
 
 }  // namespace
 }  // namespace corvane::sound

@@ -102,8 +102,7 @@ std::string layoutName(const ::testing::TestParamInfo<std::tuple<size_t, KernelK
 
 INSTANTIATE_TEST_SUITE_P(All, RenderDigestsOfLayout,
                          ::testing::Combine(::testing::Range(size_t{0}, digestLayouts().size()),
-                                            ::testing::Values(KernelKind::scalar, KernelKind::sse2,
-                                                              KernelKind::avx2)),
+                                            ::testing::ValuesIn(kAllKernelKinds)),
                          layoutName);
 
 }  // namespace

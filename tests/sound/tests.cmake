@@ -35,13 +35,14 @@ else()
   gtest_discover_tests(corvane_sound_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS digest)
 endif()
 
-# The AVX2 objects export only their entry points and, on Windows, never spill
-# to the stack with aligned 256-bit moves.
+# The AVX2 and AVX-512 objects export only their entry points and, on Windows,
+# never spill to the stack with aligned vector moves.
 if(WIN32)
   set(object_tools -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DCHECK_STACK_ALIGNMENT=ON)
 else()
   set(object_tools -DNM=nm -DOBJDUMP=objdump -DCHECK_STACK_ALIGNMENT=OFF)
 endif()
-add_test(NAME avx2_objects_are_self_contained
-  COMMAND ${CMAKE_COMMAND} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:corvane_engine>,;>" ${object_tools}
-          -P ${sound_dir}/check_avx2_objects.cmake)
+add_test(NAME avx_objects_are_self_contained
+  COMMAND ${CMAKE_COMMAND}
+          "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:corvane_engine>;$<TARGET_OBJECTS:corvane_dsp>,;>"
+          ${object_tools} -P ${sound_dir}/check_avx_objects.cmake)

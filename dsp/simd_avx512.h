@@ -1,0 +1,61 @@
+// Eight double lanes in one AVX-512 register, for the cosine of the files
+// built with -mavx512* (dsp/fast_cosine_body.h); their float work uses the
+// eight lanes of dsp/simd_avx2.h, which the compiler then encodes with the
+// AVX-512 forms (mask registers, three-way logic). Same rules as there: only
+// the basic IEEE operations, internal linkage.
+#pragma once
+
+#if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512DQ__)
+#error "dsp/simd_avx512.h belongs to files compiled with -mavx512f -mavx512vl -mavx512dq"
+#endif
+
+#include <immintrin.h>
+
+#include "dsp/simd_avx2.h"
+
+namespace corvane {
+namespace {
+
+struct Avx512Double {
+  static constexpr int kLanes = 8;
+  struct D {
+    __m512d v;
+  };
+  using M = __mmask8;  // a lane mask
+
+  // The zero-masked conversions: GCC 12 warns about the undefined source
+  // register of the plain ones.
+  static constexpr __mmask8 kAll = 0xFF;
+  // Eight floats, widened exactly.
+  static D loadWidened(const float* p) { return {_mm512_maskz_cvtps_pd(kAll, _mm256_loadu_ps(p))}; }
+  static __m256 narrowed(D a) { return _mm512_maskz_cvtpd_ps(kAll, a.v); }
+  // Rounded to float as a C++ cast rounds.
+  static void storeNarrowed(float* p, D a) { _mm256_storeu_ps(p, narrowed(a)); }
+  static D set1(double x) { return {_mm512_set1_pd(x)}; }
+  static D abs(D a) { return {_mm512_abs_pd(a.v)}; }
+  static D negate(D a) {
+    return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v),
+                                                 _mm512_set1_epi64(INT64_MIN)))};
+  }
+  static M ge(D a, D b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ); }
+  static M le(D a, D b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_LE_OQ); }
+  static M both(M a, M b) { return static_cast<M>(a & b); }
+  static int bits(M m) { return m; }
+  // Lanes where a and b round to the same float.
+  static int sameFloat(D a, D b) {
+    return _mm256_cmp_ps_mask(narrowed(a), narrowed(b), _CMP_EQ_OQ);
+  }
+};
+
+inline Avx512Double::D operator+(Avx512Double::D a, Avx512Double::D b) {
+  return {_mm512_add_pd(a.v, b.v)};
+}
+inline Avx512Double::D operator-(Avx512Double::D a, Avx512Double::D b) {
+  return {_mm512_sub_pd(a.v, b.v)};
+}
+inline Avx512Double::D operator*(Avx512Double::D a, Avx512Double::D b) {
+  return {_mm512_mul_pd(a.v, b.v)};
+}
+
+}  // namespace
+}  // namespace corvane
