@@ -28,13 +28,16 @@ function(corvane_kernel_flags)
   list(FILTER kernels INCLUDE REGEX "_(sse2|avx2|avx512)\\.cpp$")
   foreach(source ${kernels})
     set(flags $<$<CONFIG:Debug>:-O2>)
+    # AVX-512 includes fused multiply-adds of its own (clang would take
+    # -mno-fma as "no AVX-512"): with contraction off none is ever formed, and
+    # the object check finds none.
     if(source MATCHES "_avx512\\.cpp$")
       list(APPEND flags -mavx2 -mavx512f -mavx512vl -mavx512dq -mavx512bw)
     elseif(source MATCHES "_avx2\\.cpp$")
-      list(APPEND flags -mavx2)
+      list(APPEND flags -mavx2 -mno-fma)
     endif()
     if(source MATCHES "_avx(2|512)\\.cpp$")
-      list(APPEND flags -mno-fma -ffp-contract=off)
+      list(APPEND flags -ffp-contract=off)
       if(WIN32)
         list(APPEND flags -Wa,-muse-unaligned-vector-move)
       endif()

@@ -1,11 +1,11 @@
-# cmake -DOBJECTS="a.o;b.o" -DNM=... -DOBJDUMP=... -P check_avx2_objects.cmake
+# cmake -DOBJECTS="a.o;b.o" -DNM=... -DOBJDUMP=... -P check_avx_objects.cmake
 cmake_minimum_required(VERSION 3.25)
-# The objects built with -mavx2 or -mavx512* run only where the dispatcher has checked the
-# processor, so they must not define any symbol the linker could merge with a
-# baseline copy (inline functions, templates: weak or COMDAT symbols): an older
-# processor would then run AVX2 code through it. And on Windows, where GCC
-# cannot align the stack for 256- and 512-bit spills, no aligned move of those
-# may touch the stack.
+# The objects built with -mavx2 or -mavx512* run only where the dispatcher has
+# checked the processor, so they must not define any symbol the linker could
+# merge with a baseline copy (inline functions, templates: weak or COMDAT
+# symbols): an older processor would then run their code through it. They hold
+# no fused multiply-add. And on Windows, where GCC cannot align the stack for
+# 256- and 512-bit spills, no aligned move of those may touch the stack.
 set(checked 0)
 foreach(object ${OBJECTS})
   if(NOT object MATCHES "_avx(2|512)\\.cpp\\.(o|obj)$")
@@ -30,6 +30,11 @@ foreach(object ${OBJECTS})
   endif()
   string(REGEX MATCHALL "vmova(ps|pd|dqa|dqa32|dqa64)[^\n]*[yz]mm[^\n]*\\(%r[sb]p\\)[^\n]*|vmova(ps|pd|dqa|dqa32|dqa64)[^\n]*\\(%r[sb]p\\)[^\n]*[yz]mm[^\n]*"
          aligned "${code}")
+  # No fused multiply-add: the scalar code rounds every multiply and add.
+  string(REGEX MATCH "vfn?m(add|sub)[0-9a-z]*[^\n]*" fused "${code}")
+  if(fused)
+    message(FATAL_ERROR "${object}: a fused multiply-add: ${fused}")
+  endif()
   if(aligned AND CHECK_STACK_ALIGNMENT)
     list(GET aligned 0 first)
     message(FATAL_ERROR "${object}: an aligned 256- or 512-bit stack access: ${first}")
