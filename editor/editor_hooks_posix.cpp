@@ -1,9 +1,9 @@
 // Linux builds have no editor window: the plug-in reports none.
-#include "shell/editor_hooks.h"
+#include "editor/editor_hooks.h"
 
 namespace corvane {
 
-vst::AEffEditor* createEditor(quvVst&) { return nullptr; }
+vst::AEffEditor* createEditor(vst::AudioEffectX&, PluginCore&, EditorHost&) { return nullptr; }
 void requestEditorRepaint(PluginCore&) {}
 bool platformHasEditor() { return false; }
 

@@ -2,12 +2,13 @@
 #include <windows.h>
 
 #include "editor/quv_gui.h"
-#include "shell/editor_hooks.h"
-#include "shell/quv_vst.h"
+#include "editor/editor_hooks.h"
 
 namespace corvane {
 
-vst::AEffEditor* createEditor(quvVst& plugin) { return new quvGui(plugin); }
+vst::AEffEditor* createEditor(vst::AudioEffectX& effect, PluginCore& core, EditorHost& host) {
+  return new quvGui(effect, core, host);
+}
 
 void requestEditorRepaint(PluginCore& core) {
   if (core.editorWindow) InvalidateRect(static_cast<HWND>(core.editorWindow), nullptr, FALSE);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "editor/editor_host.h"
 #include "editor/gui_controls.h"
 #include "engine/engine.h"
-#include "shell/quv_vst.h"
 
 namespace corvane {
 

@@ -8,8 +8,6 @@
 #include "editor/knob_geometry.h"
 #include "editor/quv_gui.h"
 #include "engine/engine.h"
-#include "shell/platform.h"
-#include "shell/quv_vst.h"
 
 namespace corvane {
 
@@ -62,7 +60,7 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
   {
     // The audio thread writes the program's live settings (controllers 20
     // and 21) and host threads change it: read under the hold.
-    ReadScope read(editor.plugin->gate);
+    HostReadScope read(*editor.host);
     readParameter(core, control.paramIndex, text);
   }
   text[kParameterTextSize - 1] = 0;
@@ -87,7 +85,7 @@ void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
 
   if (core.fullRepaintCount != 0) {
     if (core.paramCache) {
-      ReadScope read(editor.plugin->gate);
+      HostReadScope read(*editor.host);
       char scratch[kParameterTextSize] = {};
       for (int32_t i = 0; i < core.numParams && i < kNumParameters; ++i)
         core.paramCache[i] = readParameter(core, i, scratch);
@@ -122,7 +120,7 @@ void paintEditor(quvGui& editor, HWND window, HDC target) {
   const PluginCore& core = *editor.core;
   const int32_t width = truncToInt32(static_cast<float>(core.editorWidth) * core.editorScale);
   const int32_t height = truncToInt32(static_cast<float>(core.editorHeight) * core.editorScale);
-  while (!editor.plugin->pluginReady.load(std::memory_order_acquire)) sleepOneMillisecond();
+  while (!editor.host->ready()) Sleep(1);
   if (editor.backDc) renderBackBuffer(editor, editor.backDc, width, height);
 
   if (target) {

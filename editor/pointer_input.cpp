@@ -5,7 +5,6 @@
 #include "editor/gui_controls.h"
 #include "editor/message_codes.h"
 #include "engine/engine.h"
-#include "shell/parameter_change.h"
 
 namespace corvane {
 
@@ -15,9 +14,7 @@ bool reportsToCallback(const PluginCore& core, const GuiControl& control) {
   return core.controlCallback && (control.style & styleCallback);
 }
 
-bool ready(const EditorLink& link) {
-  return link.pluginReady && link.pluginReady->load(std::memory_order_acquire);
-}
+bool ready(const EditorLink& link) { return link.host && link.host->ready(); }
 
 // A knob bound to a parameter: the one control whose drag the host hears of.
 bool editsParameter(const PluginCore& core, const GuiControl* control) {
@@ -26,14 +23,14 @@ bool editsParameter(const PluginCore& core, const GuiControl* control) {
 }
 
 void tell(const EditorLink& link, HostNote note, int32_t index, float value = 0.0f) {
-  if (link.tellHost && ready(link)) link.tellHost(*link.core, note, index, value);
+  if (ready(link)) link.host->noteToHost(note, index, value);
 }
 
 // The end of the edit the host was told about when the drag began.
 void endDrag(const EditorLink& link, PointerState& state) {
   GuiControl* control = state.dragControl;
   state.dragControl = nullptr;
-  if (editsParameter(*link.core, control)) tell(link, HostNote::EndEdit, control->paramIndex);
+  if (editsParameter(*link.core, control)) tell(link, HostNote::endEdit, control->paramIndex);
 }
 
 void callBack(const EditorLink& link, GuiControl& control, uint32_t message) {
@@ -53,15 +50,13 @@ void applyControlValue(const EditorLink& link, GuiControl& control, float value)
     const bool fresh = value >= 0.0f && value <= 1.0f;
     float sent = value;
     if (!fresh) {
-      ReadScope read(*link.gate);
+      HostReadScope read(*link.host);
       sent = core.paramCache[index];
     }
-    changeParameter(core, *link.gate, index, sent, [&] {
-      if (fresh) core.paramCache[index] = value;
-    });
+    link.host->sendValue(index, sent, fresh);
     markParameterControls(core, index);
   }
-  if (core.editorWindow && link.requestRepaint) link.requestRepaint(core);
+  if (core.editorWindow) link.host->repaint();
 }
 
 bool pressPointer(const EditorLink& link, PointerState& state, uint32_t message, int32_t x,
@@ -78,7 +73,7 @@ bool pressPointer(const EditorLink& link, PointerState& state, uint32_t message,
   state.focusControl = hit;
   state.dragControl = hit;
   if (!hit) return true;
-  if (editsParameter(*link.core, hit)) tell(link, HostNote::BeginEdit, hit->paramIndex);
+  if (editsParameter(*link.core, hit)) tell(link, HostNote::beginEdit, hit->paramIndex);
   callBack(link, *hit, message);
   return false;
 }
@@ -99,7 +94,7 @@ bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t
   applyControlValue(link, *control, v);
   // After the change is in and every hold released: a host may set or read
   // the parameter from within the call.
-  if (editsParameter(core, control)) tell(link, HostNote::Automate, control->paramIndex, v);
+  if (editsParameter(core, control)) tell(link, HostNote::automate, control->paramIndex, v);
   state.anchorX = x;
   state.anchorY = y;
   return true;

@@ -3,12 +3,10 @@
 // is tested without a window.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "editor/editor_host.h"
 #include "engine/plugin_core.h"
-#include "shell/host_notes.h"
-#include "shell/update_gate.h"
 
 namespace corvane {
 
@@ -20,15 +18,10 @@ struct PointerState {
   GuiControl* focusControl = nullptr;  // last control pressed
 };
 
-// The plug-in around the editor: its core, its readiness, the update
-// handshake, how to ask the open window for a repaint, and how to tell the
-// host what the user does to a parameter.
+// The editor's state in the core and the plug-in around it.
 struct EditorLink {
   PluginCore* core;
-  const std::atomic<uint8_t>* pluginReady;
-  UpdateGate* gate;
-  void (*requestRepaint)(PluginCore& core);
-  void (*tellHost)(PluginCore& core, HostNote note, int32_t index, float value);
+  EditorHost* host;
 };
 
 // Value that asks applyControlValue to send the current value again.

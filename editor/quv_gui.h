@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "editor/editor_host.h"
 #include "editor/pointer_input.h"
 #include "engine/plugin_core.h"
 #include "vst/aeffguieditor.h"
+#include "vst/audio_effect.h"
 
 namespace corvane {
-
-class quvVst;
 
 // The module's editor uses: one per editor object and one per open window,
 // raised at creation and at an open, lowered at a close and at destruction; the
@@ -22,7 +22,7 @@ extern std::atomic<int32_t> editorUseCount;
 
 class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
  public:
-  explicit quvGui(quvVst& plugin);
+  quvGui(vst::AudioEffectX& effect, PluginCore& core, EditorHost& host);
   ~quvGui() override;
 
   // Creates the editor window in the host's parent window.
@@ -41,7 +41,8 @@ class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
   HBITMAP backBitmap = nullptr;
   HDC backDc = nullptr;
   PluginCore* core;
-  quvVst* plugin;
+  vst::AudioEffectX* plugin;
+  EditorHost* host;
 
  private:
   // touchCore is false in the destructor: the base deletes the editor after the

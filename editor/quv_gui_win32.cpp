@@ -8,8 +8,7 @@
 #include "editor/gui_controls.h"
 #include "editor/layout.h"
 #include "editor/quv_gui.h"
-#include "shell/editor_hooks.h"
-#include "shell/quv_vst.h"
+#include "editor/editor_hooks.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -55,7 +54,8 @@ bool editorClassRegistered(const char* name) {
 
 HINSTANCE editorModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
-quvGui::quvGui(quvVst& owner) : AEffGUIEditor(&owner), core(&owner.core), plugin(&owner) {
+quvGui::quvGui(vst::AudioEffectX& effect, PluginCore& pluginCore, EditorHost& pluginHost)
+    : AEffGUIEditor(&effect), core(&pluginCore), plugin(&effect), host(&pluginHost) {
   ++editorUseCount;
   rect_ = editorRect(*core);
 }
@@ -70,7 +70,7 @@ quvGui::~quvGui() {
 }
 
 EditorLink quvGui::link() const {
-  return EditorLink{core, &plugin->pluginReady, &plugin->gate, requestEditorRepaint, tellHost};
+  return EditorLink{core, host};
 }
 
 bool quvGui::open(void* parentWindow) {
@@ -81,7 +81,7 @@ bool quvGui::open(void* parentWindow) {
   abandonDrag(link(), pointer);  // a drag in the old window ends for the host
   releaseWindow();
   if (!windowClassName[0]) {
-    ReadScope read(plugin->gate);  // the layout reads every parameter
+    HostReadScope read(*host);  // the layout reads every parameter
     layoutControls(*core);
   }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "shell/editor_hooks.h"
+#include "editor/editor_hooks.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {

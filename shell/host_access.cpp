@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dsp/parameters.h"
-#include "shell/editor_hooks.h"
+#include "editor/editor_hooks.h"
 #include "shell/parameter_change.h"
 #include "shell/quv_vst.h"
 

@@ -13,16 +13,16 @@ void tellHost(PluginCore& core, HostNote note, int32_t index, float value) {
   auto& plugin = *static_cast<quvVst*>(core.owner);
   if (plugin.hostVersion() < kFirstHostVersionWithEdits) return;
   switch (note) {
-    case HostNote::BeginEdit:
+    case HostNote::beginEdit:
       plugin.beginEdit(index);
       break;
-    case HostNote::Automate:
+    case HostNote::automate:
       plugin.automate(index, value);
       break;
-    case HostNote::EndEdit:
+    case HostNote::endEdit:
       plugin.endEdit(index);
       break;
-    case HostNote::UpdateDisplay:
+    case HostNote::updateDisplay:
       plugin.updateDisplay();
       break;
   }

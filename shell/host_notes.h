@@ -8,16 +8,10 @@
 
 #include <cstdint>
 
+#include "editor/editor_host.h"
 #include "engine/plugin_core.h"
 
 namespace corvane {
-
-enum class HostNote : uint8_t {
-  BeginEdit,      // the user takes hold of parameter index
-  Automate,       // and sets it to value
-  EndEdit,        // and lets it go
-  UpdateDisplay,  // programs or parameters changed: read them again
-};
 
 // Tells the host of the plug-in that owns core. Hosts that answered the
 // version query with less than 2400 are told nothing: the calls are VST 2.4's.

@@ -13,8 +13,6 @@ void yieldProcessor();
 // makes way for threads of the same priority; an audio thread that waits for
 // a lower one it has pushed off its processor must step aside for real.
 void letOthersRun();
-// Sleeps about one millisecond (the editor's wait for a finished plug-in).
-void sleepOneMillisecond();
 // Full file name of the loaded plug-in library, read with the module handle
 // recorded when the library was loaded; empty when it cannot be had.
 std::string moduleFileName();

@@ -23,13 +23,6 @@ void letOthersRun() {
   nanosleep(&wanted, &left);
 }
 
-void sleepOneMillisecond() {
-  timespec wanted{0, 1000000};
-  timespec left{};
-  // An interrupted sleep is simply shorter: nobody waits on exact timing.
-  nanosleep(&wanted, &left);
-}
-
 std::string moduleFileName() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&anchorInThisModule), &info) == 0 || !info.dli_fname)

@@ -34,8 +34,6 @@ void letOthersRun() {
   SwitchToThread();
 }
 
-void sleepOneMillisecond() { Sleep(1); }
-
 std::string moduleFileName() {
   HMODULE module = thisModule();
   if (!module) return {};

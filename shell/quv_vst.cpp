@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "shell/editor_hooks.h"
+#include "editor/editor_hooks.h"
 #include "shell/platform.h"
 
 namespace corvane {
@@ -100,7 +100,7 @@ quvVst::quvVst(vst::HostCallback host) : vst::AudioEffectX(host, 0, 0) {
   if (core.capabilities & kCapabilityEditor) {
     vst::AEffEditor* editor = nullptr;
     try {
-      editor = createEditor(*this);
+      editor = createEditor(*this, core, *this);
     } catch (...) {
       abandon(true);
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "editor/editor_host.h"
 #include "engine/engine.h"
 #include "engine/plugin_core.h"
 #include "shell/update_gate.h"
@@ -25,7 +26,7 @@ constexpr int32_t kQueueGrowthMargin = 32;
 constexpr int kParamTextLength = 44;
 constexpr int32_t kMaxChannels = 16;  // most inputs or outputs reported to a host
 
-class quvVst : public vst::AudioEffectX {
+class quvVst : public vst::AudioEffectX, public EditorHost {
  public:
   // Throws std::bad_alloc when storage cannot be had (the entry point turns
   // that into a null answer for the host).
@@ -64,6 +65,15 @@ class quvVst : public vst::AudioEffectX {
   // (shell/sound_design.cpp). Acts only for the title (100) on WM_LBUTTONUP.
   static void loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t message,
                                   PluginCore* sameCore);
+
+  // The editor's way in (shell/editor_side.cpp): readiness, the read hold,
+  // parameter changes and the notes the host hears.
+  bool ready() const override;
+  void beginRead() override;
+  void endRead() override;
+  void sendValue(int32_t index, float value, bool remember) override;
+  void noteToHost(HostNote note, int32_t index, float value) override;
+  void repaint() override;
 
   // Refreshes paramCache from the engine (after program and chunk changes).
   void refreshParamCache();
@@ -127,7 +137,5 @@ class quvVst : public vst::AudioEffectX {
   ProgramRecord bankChunk[kNumPrograms] = {};
   ProgramRecord programChunk = {};
 };
-
-constexpr int32_t kTitleControlIndex = 100;
 
 }  // namespace corvane

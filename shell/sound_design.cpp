@@ -74,7 +74,7 @@ void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t 
     publishProgram(*core, staged);
   }
   // Outside every hold: a host may read the parameters back from within.
-  tellHost(*core, HostNote::UpdateDisplay);
+  tellHost(*core, HostNote::updateDisplay);
 }
 
 }  // namespace corvane

@@ -48,13 +48,10 @@ LIBRARIES = {
 FOREIGN_NAMES = re.compile(
     r"\b(GuiControl\w*|Colour|COLORREF|HWND|HDC|WM_[A-Z]+|windows\.h|editorWindow|controlList"
     r"|controlCallback|droppedFilePath|kMessageLeftButtonUp|quvGui|quvVst|AEffect)\b")
-# What still breaks a rule, until the seams between engine, shell and editor
-# are mended: (kind, from, to) for dependencies, ("names", folder, file) for
+# What still breaks a rule, until the editor's state moves out of the core
+# record: (kind, from, to) for dependencies, ("names", folder, file) for
 # foreign names.
 KNOWN = {
-    ("include", "editor", "shell"),
-    ("link", "editor", "shell"),
-    ("cycle", "editor", "shell"),
     ("names", "engine", "engine/plugin_core.h"),
     ("names", "engine", "engine/engine.h"),
     ("names", "engine", "engine/core_construction.cpp"),

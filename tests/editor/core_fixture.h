@@ -1,5 +1,6 @@
 // A real core with its engine, set up the way the plug-in object sets it up,
-// plus a link whose repaint requests and control callbacks are recorded.
+// and a host side for the editor that changes parameters as the shell does and
+// records repaint requests, host notes and control callbacks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "editor/pointer_input.h"
 #include "engine/engine.h"
 #include "engine/plugin_core.h"
+#include "shell/parameter_change.h"
 #include "shell/update_gate.h"
 
 namespace corvane::testing {
@@ -26,11 +28,10 @@ struct HostNoteCall {
   HostNote note;
   int32_t index;
   float value;
-  bool sameCore;
   bool operator==(const HostNoteCall&) const = default;
 };
 
-class CoreFixture : public ::testing::Test {
+class CoreFixture : public ::testing::Test, public EditorHost {
  protected:
   void SetUp() override {
     recorder = this;
@@ -44,16 +45,27 @@ class CoreFixture : public ::testing::Test {
     setupSampleRate(core, 44100.0f);
     // Any non-null handle: the portable logic only asks whether a window is open.
     core.editorWindow = &fakeWindow;
-    ready.store(1);
+    readyFlag.store(1);
   }
   void TearDown() override {
     teardownPluginCore(core);
     recorder = nullptr;
   }
 
-  EditorLink link() {
-    return EditorLink{&core, &ready, &gate, &CoreFixture::recordRepaint, &CoreFixture::recordNote};
+  EditorLink link() { return EditorLink{&core, this}; }
+
+  bool ready() const override { return readyFlag.load() != 0; }
+  void beginRead() override { gate.beginHold(); }
+  void endRead() override { gate.endHold(); }
+  void sendValue(int32_t index, float value, bool remember) override {
+    changeParameter(core, gate, index, value, [&] {
+      if (remember) core.paramCache[index] = value;
+    });
   }
+  void noteToHost(HostNote note, int32_t index, float value) override {
+    notes.push_back({note, index, value});
+  }
+  void repaint() override { ++repaints; }
 
   // The control at a position in list order (0 = the title).
   GuiControl& control(int n) {
@@ -71,14 +83,10 @@ class CoreFixture : public ::testing::Test {
   static void recordCallback(PluginCore* c, int32_t index, uint32_t message, PluginCore* same) {
     recorder->calls.push_back({index, message, c == &recorder->core && same == c});
   }
-  static void recordRepaint(PluginCore&) { ++recorder->repaints; }
-  static void recordNote(PluginCore& c, HostNote note, int32_t index, float value) {
-    recorder->notes.push_back({note, index, value, &c == &recorder->core});
-  }
 
   PluginCore core;
   float paramCache[6] = {};
-  std::atomic<uint8_t> ready{0};
+  std::atomic<uint8_t> readyFlag{0};
   UpdateGate gate;
   int fakeWindow = 0;
   int repaints = 0;

@@ -201,7 +201,7 @@ TEST_F(PointerInputTest, MoveOrReleaseWithoutAPressDoNothing) {
 }
 
 TEST_F(PointerInputTest, BeforeThePlugInIsReadyOnlyTheKnobsOwnValueChanges) {
-  ready.store(0);
+  readyFlag.store(0);
   GuiControl& k = knob(0);
   paramCache[0] = 0.5f;
   const int setting = windowAmount();
@@ -256,9 +256,9 @@ TEST_F(PointerInputTest, TheHostHearsAKnobDragAsOneEdit) {
   move(x + 10, y + 290);
   release();
   const std::vector<HostNoteCall> expected = {
-      {HostNote::BeginEdit, 3, 0.0f, true},  {HostNote::Automate, 3, 0.55f, true},
-      {HostNote::Automate, 3, 0.0f, true},   {HostNote::Automate, 3, 0.05f, true},
-      {HostNote::EndEdit, 3, 0.0f, true},
+      {HostNote::beginEdit, 3, 0.0f}, {HostNote::automate, 3, 0.55f},
+      {HostNote::automate, 3, 0.0f},  {HostNote::automate, 3, 0.05f},
+      {HostNote::endEdit, 3, 0.0f},
   };
   ASSERT_EQ(notes.size(), expected.size());
   for (size_t i = 0; i < notes.size(); ++i) {
@@ -266,7 +266,6 @@ TEST_F(PointerInputTest, TheHostHearsAKnobDragAsOneEdit) {
     EXPECT_EQ(notes[i].note, expected[i].note);
     EXPECT_EQ(notes[i].index, expected[i].index);
     EXPECT_FLOAT_EQ(notes[i].value, expected[i].value);
-    EXPECT_TRUE(notes[i].sameCore);
   }
 
   // Re-sent values (leaving a focused knob), title clicks and drops are no edits.
@@ -291,15 +290,15 @@ TEST_F(PointerInputTest, AnEditEndsWhenAnotherPressOrTheWindowTakesTheDrag) {
     kinds.push_back(n.note);
     indices.push_back(n.index);
   }
-  EXPECT_EQ(kinds, (std::vector<HostNote>{HostNote::BeginEdit, HostNote::Automate,
-                                          HostNote::EndEdit, HostNote::BeginEdit,
-                                          HostNote::EndEdit}));
+  EXPECT_EQ(kinds, (std::vector<HostNote>{HostNote::beginEdit, HostNote::automate,
+                                          HostNote::endEdit, HostNote::beginEdit,
+                                          HostNote::endEdit}));
   EXPECT_EQ(indices, (std::vector<int32_t>{1, 1, 1, 4, 4}));
   EXPECT_EQ(state.dragControl, nullptr);
 
   // Before the plug-in is ready a drag changes only the knob: the host hears nothing.
   notes.clear();
-  ready.store(0);
+  readyFlag.store(0);
   press(knob(0));
   move(centreX(knob(0)) + 5, centreY(knob(0)));
   release();

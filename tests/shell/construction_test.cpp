@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 #include "recording_vst.h"
-#include "shell/editor_hooks.h"
+#include "editor/editor_hooks.h"
 
 namespace corvane::testing {
 namespace {

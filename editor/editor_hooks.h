@@ -1,0 +1,26 @@
+// The two places where the shell needs the editor: creating it with the plug-in
+// object, and asking an open editor window to repaint. The editor folder
+// implements both (on Linux there is no editor: no object is made and a
+// repaint request does nothing).
+#pragma once
+
+#include "editor/editor_host.h"
+#include "engine/plugin_core.h"
+#include "vst/aeffeditor.h"
+#include "vst/audio_effect.h"
+
+namespace corvane {
+
+// Creates the editor object for the plug-in whose base, core and host side
+// are given; the base registers it with the plug-in, which owns it from then
+// on. Returns null where the platform has no editor.
+vst::AEffEditor* createEditor(vst::AudioEffectX& effect, PluginCore& core, EditorHost& host);
+
+// Marks the whole open editor window for repainting without erasing it.
+// Nothing happens when no editor window is open.
+void requestEditorRepaint(PluginCore& core);
+
+// Whether this build has an editor at all (Windows only).
+bool platformHasEditor();
+
+}  // namespace corvane

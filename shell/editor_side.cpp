@@ -1,0 +1,28 @@
+// The editor's way into the plug-in: the shell's handshake around every engine
+// access the editor makes, and the notes of the user's edits for the host.
+#include "editor/editor_hooks.h"
+#include "shell/host_notes.h"
+#include "shell/parameter_change.h"
+#include "shell/quv_vst.h"
+
+namespace corvane {
+
+bool quvVst::ready() const { return pluginReady.load(std::memory_order_acquire) != 0; }
+
+void quvVst::beginRead() { gate.beginHold(); }
+
+void quvVst::endRead() { gate.endHold(); }
+
+void quvVst::sendValue(int32_t index, float value, bool remember) {
+  changeParameter(core, gate, index, value, [&] {
+    if (remember) core.paramCache[index] = value;
+  });
+}
+
+void quvVst::noteToHost(HostNote note, int32_t index, float value) {
+  tellHost(core, note, index, value);
+}
+
+void quvVst::repaint() { requestEditorRepaint(core); }
+
+}  // namespace corvane
