@@ -1,6 +1,7 @@
-// The six automatable parameters as pure mappings: a host value in 0..1 to the
-// setting it drives, a setting back to a value, and the setting's display text.
-// Which engine field or filter a setting lands in is the engine's business.
+// The automatable parameters' arithmetic: a host value in 0..1 to the setting
+// it drives, a setting back to a value, and the setting's display text. What
+// each parameter is (its names, range and target) is described once, in the
+// engine's parameter table (engine/parameter_table.h).
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,20 @@ namespace corvane {
 constexpr int32_t kNumParameters = 6;
 
 enum ParameterIndex : int32_t {
-  kParamWindow = 0,      // windowAmount, 0..100
-  kParamModulation = 1,  // modDepth, 0..100
-  kParamAttack = 2,      // attackScale, -80..100
-  kParamSustain = 3,     // sustainStretch, -99..100
-  kParamHighPass = 4,    // high-pass frequency, 10..1500 Hz
-  kParamLowPass = 5,     // low-pass frequency, 2000..20000 Hz
+  kParamWindow = 0,
+  kParamModulation = 1,
+  kParamAttack = 2,
+  kParamSustain = 3,
+  kParamHighPass = 4,
+  kParamLowPass = 5,
+};
+
+// A linear range: setting = bottom + trunc(span * value), value = (setting -
+// bottom) * inverseRange.
+struct ParameterMapping {
+  float bottom;
+  float span;
+  float inverseRange;
 };
 
 // Room a display text needs: any int32 in decimal with sign and terminator.
@@ -28,14 +37,11 @@ bool isParameterIndex(int32_t index);
 // made from, and what a host may read back.
 float clampToUnit(float value);
 
-// The setting a value gives; the value is clamped to 0..1 first (NaN counts as
-// 0). For an index outside 0..5 the result is 0.
-int32_t settingFromValue(int32_t index, float value);
+// The setting a value gives; the value is clamped to 0..1 first (NaN counts as 0).
+int32_t mappedSetting(const ParameterMapping& mapping, float value);
 
-// The value that reads a setting back (frequencies may be fractional after a
-// filter design clamped them); outside 0..1 for a setting no value reaches.
-// 0 for an index outside 0..5.
-float valueFromSetting(int32_t index, float setting);
+// The value that reads a setting back.
+float mappedValue(const ParameterMapping& mapping, float setting);
 
 // Writes the setting's display text ("%d" of its truncation) into text, which
 // has room for kParameterTextSize characters.

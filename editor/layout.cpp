@@ -5,6 +5,7 @@
 #include "editor/editor_host.h"
 #include "editor/gui_controls.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 
 namespace corvane {
 
@@ -23,15 +24,15 @@ constexpr int32_t kCaptionOffset = 58;  // from a knob's top to its caption's
 constexpr int32_t kKnobSize = 56;
 constexpr int32_t kCaptionHeight = 20;
 
-struct KnobSpec {
-  const char* caption;
+// Each knob's colours; its caption is the parameter table's.
+struct KnobColours {
   Colour fill;
   Colour accent;
 };
 
-constexpr KnobSpec kKnobs[6] = {
-    {"Window", 0x5555FF, 0x080855},  {"Mod.", 0xFF5555, 0x550808}, {"Atack", 0xAAAA55, 0x084408},
-    {"Sustain", 0xAAAA55, 0x084408}, {"HP", 0x5555FF, 0x080855},   {"LP", 0x5555FF, 0x080855},
+constexpr KnobColours kKnobColours[kNumParameters] = {
+    {0x5555FF, 0x080855}, {0xFF5555, 0x550808}, {0xAAAA55, 0x084408},
+    {0xAAAA55, 0x084408}, {0x5555FF, 0x080855}, {0x5555FF, 0x080855},
 };
 
 void setLabel(GuiControl& c, const char* text, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -85,14 +86,14 @@ void layoutControls(PluginCore& core) {
     }
     knob.width = kKnobSize;
     knob.height = kKnobSize;
-    knob.fillColour = kKnobs[i].fill;
-    knob.accentColour = kKnobs[i].accent;
+    knob.fillColour = kKnobColours[i].fill;
+    knob.accentColour = kKnobColours[i].accent;
     knob.paramIndex = i;
     knob.range = kKnobRange;
     addControl(core, knob);
 
     GuiControl& caption = slots[3 + 2 * i];
-    setLabel(caption, kKnobs[i].caption, knob.x, knob.y + kCaptionOffset, kKnobSize,
+    setLabel(caption, kParameterTable[i].caption, knob.x, knob.y + kCaptionOffset, kKnobSize,
              kCaptionHeight);
     addControl(core, caption);
     previous = &knob;

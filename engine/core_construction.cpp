@@ -9,6 +9,7 @@
 #include "dsp/waveshaper.h"
 #include "engine/engine.h"
 #include "engine/midi_codes.h"
+#include "engine/parameter_table.h"
 #include "engine/sound_kernels.h"
 #include "engine/storage.h"
 #include "engine/wavetable_storage.h"
@@ -17,11 +18,19 @@ namespace corvane {
 
 float noteFrequency[128];
 
+// The effect name, vendor and product, then each parameter's name and label
+// (at kFirstParameterString + 2 x index and one after).
 const char* const kHostStrings[kNumStrings] = {
-    "quv417(Corvane)", "quv",      "Corvane",
-    "Window",          "[%]",      "Modulation", "[%]", "Atack", "[%]",
-    "Sustain",         "[%]",      "HPF",        "[Hz]", "LPF",  "[Hz]",
+    "quv417(Corvane)",         "quv",
+    "Corvane",                 kParameterTable[0].name,
+    kParameterTable[0].label,  kParameterTable[1].name,
+    kParameterTable[1].label,  kParameterTable[2].name,
+    kParameterTable[2].label,  kParameterTable[3].name,
+    kParameterTable[3].label,  kParameterTable[4].name,
+    kParameterTable[4].label,  kParameterTable[5].name,
+    kParameterTable[5].label,
 };
+static_assert(kNumStrings == kFirstParameterString + 2 * kNumParameters);
 
 namespace {
 

@@ -4,61 +4,61 @@
 
 #include "dsp/biquad.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {
+
+namespace {
+
+// The live filter a parameter moves.
+Biquad& liveFilter(Engine& engine, ParameterTarget target) {
+  return target == ParameterTarget::highPass ? engine.highPass : engine.lowPass;
+}
+const Biquad& liveFilter(const Engine& engine, ParameterTarget target) {
+  return target == ParameterTarget::highPass ? engine.highPass : engine.lowPass;
+}
+
+}  // namespace
+
+int32_t settingFromValue(int32_t index, float value) {
+  if (!isParameterIndex(index)) return 0;
+  return mappedSetting(kParameterTable[index].mapping, value);
+}
+
+float valueFromSetting(int32_t index, float setting) {
+  if (!isParameterIndex(index)) return 0.0f;
+  return mappedValue(kParameterTable[index].mapping, setting);
+}
 
 void prepareParameter(PluginCore& core, int32_t index, float value, StagedParameter& staged) {
   staged = StagedParameter{};
   staged.index = -1;
   if (!isParameterIndex(index)) return;
   Engine& engine = *core.engine;
+  const ParameterSpec& spec = kParameterTable[index];
   staged.index = index;
   staged.setting = settingFromValue(index, value);
-  switch (index) {
-    case kParamWindow:
-      staged.carrierBuilt = buildSpareCarrier(engine, *engine.currentProgram,
-                                              static_cast<int8_t>(staged.setting), engine.tableLength);
-      break;
-    case kParamHighPass:
-      staged.design = designFor(engine.highPass.type, static_cast<float>(staged.setting),
-                                engine.highPass.q, core.sampleRate);
-      break;
-    case kParamLowPass:
-      staged.design = designFor(engine.lowPass.type, static_cast<float>(staged.setting),
-                                engine.lowPass.q, core.sampleRate);
-      break;
-    default:
-      break;
+  if (spec.rebuildsCarrier) {
+    staged.carrierBuilt = buildSpareCarrier(engine, *engine.currentProgram,
+                                            static_cast<int8_t>(staged.setting), engine.tableLength);
+  }
+  if (spec.target != ParameterTarget::programField) {
+    const Biquad& filter = liveFilter(engine, spec.target);
+    staged.design =
+        designFor(filter.type, static_cast<float>(staged.setting), filter.q, core.sampleRate);
   }
 }
 
 void publishParameter(PluginCore& core, const StagedParameter& staged) {
   if (!isParameterIndex(staged.index)) return;
   Engine& engine = *core.engine;
-  ProgramRecord& program = *engine.currentProgram;
-  switch (staged.index) {
-    case kParamWindow:
-      program.windowAmount = static_cast<int8_t>(staged.setting);
-      if (staged.carrierBuilt) swapInCarrier(engine);
-      break;
-    case kParamModulation:
-      program.modDepth = static_cast<int8_t>(staged.setting);
-      break;
-    case kParamAttack:
-      program.attackScale = static_cast<int8_t>(staged.setting);
-      break;
-    case kParamSustain:
-      program.sustainStretch = static_cast<int8_t>(staged.setting);
-      break;
-    case kParamHighPass:
-      installDesign(engine.highPass, staged.design);
-      break;
-    case kParamLowPass:
-      installDesign(engine.lowPass, staged.design);
-      break;
-    default:
-      break;
+  const ParameterSpec& spec = kParameterTable[staged.index];
+  if (spec.target == ParameterTarget::programField) {
+    (*engine.currentProgram).*spec.field = static_cast<int8_t>(staged.setting);
+    if (spec.rebuildsCarrier && staged.carrierBuilt) swapInCarrier(engine);
+  } else {
+    installDesign(liveFilter(engine, spec.target), staged.design);
   }
 }
 
@@ -71,17 +71,10 @@ void applyParameter(PluginCore& core, int32_t index, float value) {
 float readParameter(const PluginCore& core, int32_t index, char* text) {
   if (!isParameterIndex(index)) return 0.0f;
   const Engine& engine = *core.engine;
-  const ProgramRecord& program = *engine.currentProgram;
-  float setting = 0.0f;
-  switch (index) {
-    case kParamWindow: setting = program.windowAmount; break;
-    case kParamModulation: setting = program.modDepth; break;
-    case kParamAttack: setting = program.attackScale; break;
-    case kParamSustain: setting = program.sustainStretch; break;
-    case kParamHighPass: setting = engine.highPass.frequency; break;
-    case kParamLowPass: setting = engine.lowPass.frequency; break;
-    default: break;
-  }
+  const ParameterSpec& spec = kParameterTable[index];
+  const float setting = spec.target == ParameterTarget::programField
+                            ? static_cast<float>((*engine.currentProgram).*spec.field)
+                            : liveFilter(engine, spec.target).frequency;
   if (text != nullptr) formatSetting(setting, text);
   return valueFromSetting(index, setting);
 }

@@ -107,6 +107,8 @@ struct PluginCore {
 };
 
 constexpr int kNumStrings = 15;
+// Parameter i's name is strings[kFirstParameterString + 2i], its label the next.
+constexpr int kFirstParameterString = 3;
 constexpr int kCapabilityEvents = 1 << 0;
 constexpr int kCapabilityMidiEvents = 1 << 1;
 constexpr int kCapabilityEditor = 1 << 2;

@@ -39,10 +39,10 @@ bool isProgram(const PluginCore& core, int32_t index) {
          index < core.numPrograms;
 }
 
-// Entry first + 2i of the host strings (names at 3, labels at 4), or null.
-const char* parameterString(const PluginCore& core, int32_t index, int first) {
+// Parameter index's name (offset 0) or label (offset 1) in the host strings, or null.
+const char* parameterString(const PluginCore& core, int32_t index, int offset) {
   if (core.strings == nullptr || index < 0 || index >= core.numParams) return nullptr;
-  int entry = first + 2 * index;
+  int entry = kFirstParameterString + 2 * index + offset;
   return entry < kNumStrings ? core.strings[entry] : nullptr;
 }
 
@@ -146,12 +146,12 @@ void quvVst::getParameterDisplay(int32_t index, char* text) {
 
 // Parameter name as the host shows it ("Modulation" becomes "Modulati").
 void quvVst::getParameterName(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, 3), kParamTextLength, paramTextLimit(core));
+  copyBounded(text, parameterString(core, index, 0), kParamTextLength, paramTextLimit(core));
 }
 
 // Unit label of a parameter ("[%]" or "[Hz]").
 void quvVst::getParameterLabel(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, 4), kParamTextLength, paramTextLimit(core));
+  copyBounded(text, parameterString(core, index, 1), kParamTextLength, paramTextLimit(core));
 }
 
 // Re-reads every parameter into paramCache after programs or chunks changed.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/parameters.h"
+#include "engine/parameter_table.h"
 #include "engine_test_support.h"
 
 namespace corvane {
