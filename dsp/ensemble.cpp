@@ -7,6 +7,7 @@
 
 #include "dsp/numeric.h"
 #include "dsp/single_math.h"
+#include "dsp/storage.h"
 
 namespace corvane {
 
@@ -51,12 +52,12 @@ bool sizeEnsemble(Ensemble& e, float sampleRate) {
   const int32_t length =
       sampleRate > 0.0f && isFinite(sampleRate) ? truncToInt32(sampleRate * kBufferSeconds) : 0;
   if (e.buffer != nullptr && length == e.bufferLength && sampleRate == e.bufferRate) return true;
-  std::free(e.buffer);
+  releaseBlock(e.buffer);
   e.buffer = nullptr;
   e.bufferLength = 0;
   e.bufferRate = 0.0f;
   if (length <= 0) return true;
-  e.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(length), sizeof(float)));
+  e.buffer = static_cast<float*>(allocateBlock(sizeof(float) * static_cast<size_t>(length)));
   if (e.buffer == nullptr) {
     switchOff(e);
     return false;
@@ -111,7 +112,7 @@ void runEnsemble(Ensemble& e, float* samples, int32_t count) {
 }
 
 void freeEnsemble(Ensemble& ensemble) {
-  std::free(ensemble.buffer);
+  releaseBlock(ensemble.buffer);
   ensemble.buffer = nullptr;
   ensemble.bufferLength = 0;
   ensemble.bufferRate = 0.0f;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dsp/numeric.h"
+#include "dsp/storage.h"
 
 namespace corvane {
 
@@ -32,11 +33,11 @@ bool sizeLevelDelay(LevelDelay& line, float sampleRate) {
   // The ring goes with its storage: off until the next set-up.
   switchOff(line);
   line.lineLength = 0;
-  std::free(line.buffer);
+  releaseBlock(line.buffer);
   line.buffer = nullptr;
   line.capacity = 0;
   if (capacity <= 0) return true;
-  line.buffer = static_cast<float*>(std::calloc(static_cast<size_t>(capacity), sizeof(float)));
+  line.buffer = static_cast<float*>(allocateBlock(sizeof(float) * static_cast<size_t>(capacity)));
   if (line.buffer == nullptr) return false;
   line.capacity = capacity;
   return true;
@@ -79,7 +80,7 @@ void runLevelDelay(LevelDelay& line, float* samples, int32_t count) {
 }
 
 void freeLevelDelay(LevelDelay& line) {
-  std::free(line.buffer);
+  releaseBlock(line.buffer);
   line.buffer = nullptr;
   line.capacity = 0;
   line.lineLength = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dsp/single_math.h"
+#include "dsp/storage.h"
 
 namespace corvane {
 
@@ -23,7 +24,7 @@ void initWaveshaper(Waveshaper& shaper) {
 
 bool buildWaveshaper(Waveshaper& shaper) {
   freeWaveshaper(shaper);
-  float* table = static_cast<float*>(std::malloc(sizeof(float) * kShapeLength));
+  float* table = static_cast<float*>(allocateBlock(sizeof(float) * kShapeLength));
   if (table == nullptr) return false;
   for (int32_t i = 0; i < kShapeLength; ++i) {
     table[i] = atanSingle(static_cast<float>(i) * kShapeStep) * kInverseAtan2_5;
@@ -34,7 +35,7 @@ bool buildWaveshaper(Waveshaper& shaper) {
 }
 
 void freeWaveshaper(Waveshaper& shaper) {
-  std::free(shaper.shapeTable);
+  releaseBlock(shaper.shapeTable);
   shaper.shapeTable = nullptr;
   shaper.shapeLength = 0;
 }

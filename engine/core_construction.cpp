@@ -11,7 +11,7 @@
 #include "engine/midi_codes.h"
 #include "engine/parameter_table.h"
 #include "engine/sound_kernels.h"
-#include "engine/storage.h"
+#include "dsp/storage.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {
@@ -175,7 +175,7 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   engine->ensemble.baseDelay = kEnsembleBaseDelay;
   engine->ensemble.depth = kEnsembleDepth;
 
-  if (allocationRefused() || !buildWaveshaper(engine->shaper)) {
+  if (!buildWaveshaper(engine->shaper)) {
     destroyEngine(engine);
     core.engine = nullptr;
     return false;

@@ -6,7 +6,7 @@
 #include "dsp/numeric.h"
 #include "dsp/rate_tables.h"
 #include "engine/engine.h"
-#include "engine/storage.h"
+#include "dsp/storage.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "dsp/wavetable.h"
-#include "engine/storage.h"
+#include "dsp/storage.h"
 
 namespace corvane {
 

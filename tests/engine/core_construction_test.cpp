@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/storage.h"
+#include "dsp/storage.h"
 #include "engine_test_support.h"
 
 namespace corvane {

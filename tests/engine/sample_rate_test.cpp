@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dsp/wavetable.h"
-#include "engine/storage.h"
+#include "dsp/storage.h"
 #include "engine_test_support.h"
 
 namespace corvane {
@@ -109,11 +109,16 @@ TEST(SampleRateSetUp, MissingStorageGivesSilenceUntilTheNextSetUp) {
   EXPECT_EQ(engine.tableLength, 0);
   EXPECT_EQ(engine.curveLength, 0);
   EXPECT_EQ(engine.voices[0].envelopes[0].riseCurve, nullptr);
+  // The effects' buffers come from the same seam as the tables.
+  EXPECT_EQ(engine.ensemble.buffer, nullptr);
+  EXPECT_EQ(engine.levelDelayLine.buffer, nullptr);
   const std::vector<float> out = testing::renderOutput(holder.core, 1024);
   for (float s : out) ASSERT_EQ(s, 0.0f);
   setupSampleRate(holder.core, 48000.0f);
   EXPECT_EQ(engine.tableLength, 480);
   EXPECT_NE(engine.carrierTable, nullptr);
+  EXPECT_NE(engine.ensemble.buffer, nullptr);
+  EXPECT_NE(engine.levelDelayLine.buffer, nullptr);
 }
 
 }  // namespace

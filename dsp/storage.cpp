@@ -1,4 +1,4 @@
-#include "engine/storage.h"
+#include "dsp/storage.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -9,11 +9,11 @@ namespace {
 AllocationRefusal gRefusal = nullptr;
 // Several plug-in instances may be built and torn down on different host threads.
 std::atomic<long> gLiveBlocks{0};
+
+bool allocationRefused() { return gRefusal != nullptr && gRefusal(); }
 }  // namespace
 
 void setAllocationRefusal(AllocationRefusal refusal) { gRefusal = refusal; }
-
-bool allocationRefused() { return gRefusal != nullptr && gRefusal(); }
 
 void* allocateBlock(std::size_t bytes) {
   if (allocationRefused()) return nullptr;
