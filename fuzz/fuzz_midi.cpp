@@ -3,6 +3,7 @@
 // order or past the block, many events per call and several calls per block)
 // and blocks of every length, on the factory programs. Because every program
 // here is a factory one, the output must stay finite whatever MIDI arrives.
+// The plug-in is kept for each rate and made fresh for every input.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +11,17 @@
 #include <vector>
 
 #include "byte_reader.h"
+#include "host_operations.h"
 #include "plugin_harness.h"
 
 using corvane_fuzz::ByteReader;
 using corvane_fuzz::FuzzHost;
-using corvane_fuzz::kMaxFrames;
 
 namespace {
 
-constexpr int kMaxBlocks = 24;
-constexpr int64_t kFrameBudget = 2 * kMaxFrames;
+constexpr int kMaxBlocks = 8;
+// Enough for one block past the 1024-sample stretch and a few short ones.
+constexpr int64_t kFrameBudget = 1536;
 constexpr int32_t kMaxEventsPerCall = 2400;  // past the queue's first capacity
 
 // A system-exclusive event as hosts lay it out: the common head, then the
@@ -83,14 +85,20 @@ void fillEvent(AnyEvent& event, ByteReader& in, int32_t blockFrames,
 
 void sendEventList(FuzzHost& host, ByteReader& in, int32_t blockFrames,
                    std::vector<char>& dump) {
-  const int32_t count = in.intInRange<int>(0, 9) == 0
+  // Once in a while more than the queue first holds (handling thousands of
+  // events in every other input took half the time), mostly a handful.
+  const int32_t count = in.intInRange<int>(0, 255) == 255
                             ? in.intInRange<int32_t>(0, kMaxEventsPerCall)
                             : in.intInRange<int32_t>(0, 8);
-  std::vector<AnyEvent> events(static_cast<size_t>(count));
-  std::vector<vst::VstEvent*> pointers;
-  for (AnyEvent& event : events) {
-    fillEvent(event, in, blockFrames, dump);
-    pointers.push_back(&event.generic);
+  // Kept between calls: fresh storage for every list cost more than the list.
+  // The pointer array the plug-in reads is still made to its exact size.
+  static std::vector<AnyEvent> events;
+  static std::vector<vst::VstEvent*> pointers;
+  if (events.size() < static_cast<size_t>(count)) events.resize(static_cast<size_t>(count));
+  pointers.clear();
+  for (int32_t k = 0; k < count; ++k) {
+    fillEvent(events[static_cast<size_t>(k)], in, blockFrames, dump);
+    pointers.push_back(&events[static_cast<size_t>(k)].generic);
   }
   // A host may also announce no events at all, or a negative count.
   int32_t announced = count;
@@ -102,25 +110,19 @@ void sendEventList(FuzzHost& host, ByteReader& in, int32_t blockFrames,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
-  FuzzHost host;
   std::vector<char> dump = {static_cast<char>(0xF0), 0x7E, 0x7F, 0x09, 0x01, static_cast<char>(0xF7)};
-  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, corvane_fuzz::pickSampleRate(in.any<uint8_t>()));
-  host.dispatch(vst::effSetProgram, 0, in.intInRange<intptr_t>(0, 19));
-  host.dispatch(vst::effMainsChanged, 0, 1);
+  const float rate = corvane_fuzz::pickSampleRate(in.any<uint8_t>());
+  FuzzHost& host = corvane_fuzz::reusedHost(rate, in.intInRange<int32_t>(0, 19));
 
   int64_t framesLeft = kFrameBudget;
   for (int block = 0; block < kMaxBlocks && in.remaining() > 0; ++block) {
     // Mostly short blocks: the events, not the length of the render, are
-    // what this target explores; now and then an empty or a host-sized one.
-    int32_t frames;
-    switch (in.intInRange<int>(0, 7)) {
-      case 0: frames = in.intInRange<int32_t>(-3, 0); break;
-      case 1: frames = in.intInRange<int32_t>(1, kMaxFrames); break;
-      default: frames = in.intInRange<int32_t>(1, 256); break;
-    }
+    // what this target explores.
+    const int32_t frames = corvane_fuzz::blockLengthFrom(in);
     const int calls = in.intInRange<int>(0, 3);
     for (int c = 0; c < calls; ++c) sendEventList(host, in, frames, dump);
-    if (in.intInRange<int>(0, 31) == 0) {
+    // Rarely, and never from the zeros an exhausted input reads as.
+    if (in.intInRange<int>(0, 31) == 31) {
       host.dispatch(vst::effSetProgram, 0, in.intInRange<intptr_t>(0, 19));
     }
     if (frames > framesLeft) break;

@@ -20,8 +20,12 @@ struct TempFolder {
   std::string filePath;
 
   TempFolder() {
-    char pattern[] = "/tmp/corvane-fuzz-sd-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    // In memory where the system offers it: writing the file on a disk cost
+    // more than the rest of an input.
+    char inMemory[] = "/dev/shm/corvane-fuzz-sd-XXXXXX";
+    char onDisk[] = "/tmp/corvane-fuzz-sd-XXXXXX";
+    const char* made = mkdtemp(inMemory);
+    if (made == nullptr) made = mkdtemp(onDisk);
     if (made == nullptr) {
       std::perror("mkdtemp");
       std::abort();
@@ -69,19 +73,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plugin.core.modulePath = tmp.modulePath.c_str();
 
   // Loading before the first sample rate is a host order the loader must
-  // survive too; the input's length picks the order so both stay reachable.
+  // survive too; the input's length picks the order so both stay reachable,
+  // and the rate, so that the file's frequencies meet every usual one.
   const bool loadFirst = (size & 1) != 0;
   if (loadFirst) triggerLoader(plugin);
-  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr,
+                corvane_fuzz::pickSampleRate(static_cast<uint8_t>(size >> 1)));
   if (!loadFirst) triggerLoader(plugin);
 
+  // A short note at full velocity and one at the least: the record is played,
+  // not listened to.
   host.dispatch(vst::effMainsChanged, 0, 1);
   host.sendMidi(0x90, 64, 127);
   host.sendMidi(0x90, 40, 1, 7);
-  host.render(512);
+  host.render(64);
   host.sendMidi(0x80, 64, 0);
   host.sendMidi(0x80, 40, 0);
-  host.render(512);
+  host.render(64);
   if (!corvane_fuzz::recoversWithGoodState(host)) {
     std::fprintf(stderr, "damage outlives the factory bank, a good rate and a program change\n");
     std::abort();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine.h"
 #include "vst/aeffect.h"
 
 namespace corvane_fuzz {
@@ -16,7 +17,7 @@ constexpr int32_t kMaxFrames = 4096;
 
 struct FuzzHost {
   vst::AEffect* effect = nullptr;
-  std::vector<float> left, right;
+  std::vector<float> left, right;  // hold at least the last block rendered
   float* outputs[2] = {nullptr, nullptr};
   float* inputs[2] = {nullptr, nullptr};
   std::vector<float> silentInput;
@@ -25,6 +26,10 @@ struct FuzzHost {
   ~FuzzHost();  // effClose, as a host that never suspended would
   FuzzHost(const FuzzHost&) = delete;
   FuzzHost& operator=(const FuzzHost&) = delete;
+
+  // effClose, then a new plug-in behind a new record, as a host that closes
+  // and opens the plug-in again.
+  void reopen();
 
   // Calls the dispatcher.
   intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
@@ -49,13 +54,40 @@ struct FuzzHost {
 // A three-byte MIDI event as hosts lay it out.
 vst::VstMidiEvent midiEvent(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2);
 
-// After whatever an input did, a host that restores the factory bank, sets a
-// usable rate, releases every note and selects a program must get finite sound
-// again once every voice has ended: nothing of a damaged record may linger in
-// filters or delay lines. False when it does not. A damaged record may keep
-// its own notes sounding for weeks (its release times are taken as they
-// come); while such a voice sounds the check cannot tell, and passes.
+// After whatever an input did, once every voice has ended, a host that
+// restores the factory bank (which applies the current program afresh) and
+// plays a factory program must get finite sound again: nothing of a damaged
+// record may linger in filters or delay lines. False when it does not. The
+// voices are ended at once rather than played out (a damaged record's may
+// last for weeks).
 bool recoversWithGoodState(FuzzHost& host);
+
+// The factory bank as a fresh instance gives it.
+const std::vector<unsigned char>& factoryBank();
+
+// A plug-in kept for many inputs at one rate and program, for a target whose
+// inputs only select programs, send events and render (the MIDI target).
+// Each fresh() brings back everything those can change, to the state of a
+// fresh instance that had this rate set and this program selected, resumed:
+// making an instance, setting its rate up and applying its program took most
+// of such an input's time. ReusedHostTest checks that nothing of an earlier
+// input is left to hear.
+class ReusedHost {
+ public:
+  ReusedHost(float rate, int32_t program);
+  FuzzHost& fresh();
+  float rate() const { return rate_; }
+  int32_t program() const { return program_; }
+
+ private:
+  float rate_;
+  int32_t program_;
+  FuzzHost host_;
+  FuzzHost pristine_;  // never plays: the sound state fresh() copies
+};
+
+// The process's reused host for this rate and program (0..19), made fresh.
+FuzzHost& reusedHost(float rate, int32_t program);
 
 // Sample rates the targets choose from: the usual ones and a few odd ones.
 float pickSampleRate(uint8_t choice);

@@ -20,7 +20,7 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER
 cmake --build "$build" -j "$jobs"
 
 targets=()
-for t in state midi sound_design smf wav options preset; do
+for t in state midi sound_design host_calls smf wav options preset; do
   if [ -x "$build/fuzz_$t" ]; then
     targets+=("$t")
   else
@@ -29,7 +29,10 @@ for t in state midi sound_design smf wav options preset; do
   fi
 done
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1}
+# A quarantine of 32 MB (not 256) still keeps freed memory poisoned for many
+# inputs' worth of allocation; the default made every plug-in instance come
+# from fresh pages, which cost more than its construction.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 common=(-timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=2048 -print_final_stats=1)
 status=0

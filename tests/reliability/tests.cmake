@@ -31,9 +31,9 @@ if(NOT WIN32)
     endif()
     add_test(NAME fuzz_replay_${target} COMMAND corvane_fuzz_replay_${target} ${inputs})
   endfunction()
-  foreach(target state midi sound_design)
-    add_executable(corvane_fuzz_replay_${target}
-      ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/plugin_harness.cpp ${fuzz_dir}/replay_main.cpp)
+  foreach(target state midi sound_design host_calls)
+    add_executable(corvane_fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp
+      ${fuzz_dir}/plugin_harness.cpp ${fuzz_dir}/host_operations.cpp ${fuzz_dir}/replay_main.cpp)
     target_include_directories(corvane_fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR} ${fuzz_dir})
     target_link_libraries(corvane_fuzz_replay_${target} PRIVATE corvane_shell corvane_options)
     corvane_replay_test(${target})

@@ -1,0 +1,152 @@
+#include "host_operations.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/program_record.h"
+
+namespace corvane_fuzz {
+namespace {
+
+constexpr size_t kMaxChunkBytes = 26 * corvane::kRecordSize;  // a bank and then some
+constexpr size_t kHeaderBytes = 44;
+constexpr int32_t kHostSizedBlock = 1100;
+
+void stampHeader(std::vector<uint8_t>& bytes) {
+  const int32_t format = corvane::kRecordFormat;
+  const int32_t size = corvane::kRecordSize;
+  const int32_t check = ~size;
+  std::memcpy(bytes.data() + 0, &format, 4);
+  std::memcpy(bytes.data() + 4, "quv417", 6);  // the rest of magic stays fuzzed
+  std::memcpy(bytes.data() + 36, &size, 4);
+  std::memcpy(bytes.data() + 40, &check, 4);
+}
+
+// A partial stack asks for up to 1024 sines per table entry, at ratios whose
+// sines need the slow argument reduction when they are huge: one such record
+// took a fifth of a second to apply, and inputs that load one came to fill the
+// corpus and most of the run. Fifteen chunks in sixteen keep its partials and
+// ratios within bounds that still reach every path of the stack (the count's
+// clamp included, in the sixteenth).
+void tameCostlyComponents(std::vector<uint8_t>& bytes) {
+  constexpr float kMostPartials = 64.0f;
+  constexpr float kHighestRatio = 10000.0f;
+  auto clampAt = [&](size_t at, float limit) {
+    float value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    if (std::fabs(value) > limit) value = std::copysign(limit, value);
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+  };
+  for (size_t record = 0; record + corvane::kRecordSize <= bytes.size(); record += corvane::kRecordSize) {
+    for (int c = 0; c < 4; ++c) {
+      const size_t at = record + (c < 3 ? offsetof(corvane::ProgramRecord, carrierComponents) +
+                                              static_cast<size_t>(c) * sizeof(corvane::WaveComponent)
+                                        : offsetof(corvane::ProgramRecord, modulatorComponent));
+      if (static_cast<int8_t>(bytes[at + offsetof(corvane::WaveComponent, kind)]) != corvane::PartialStack) {
+        continue;
+      }
+      const size_t shape = at + offsetof(corvane::WaveComponent, shape);
+      clampAt(shape, kHighestRatio);
+      clampAt(shape + sizeof(float), kHighestRatio);
+      clampAt(shape + 2 * sizeof(float), kMostPartials);
+    }
+  }
+}
+
+}  // namespace
+
+bool InputBudget::takeFrames(int32_t count) {
+  if (count > frames) return false;
+  frames -= count > 0 ? count : 0;
+  return true;
+}
+
+intptr_t setFuzzedChunk(FuzzHost& host, ByteReader& in, ChunkKind kind) {
+  const bool isPreset = in.flag();
+  std::vector<uint8_t> bytes;
+  if (kind == ChunkKind::patchedFactory) {
+    const std::vector<unsigned char>& bank = factoryBank();
+    const size_t first = isPreset ? in.intInRange<size_t>(0, corvane::kNumPrograms - 1) * corvane::kRecordSize : 0;
+    bytes.assign(bank.begin() + static_cast<long>(first),
+                 isPreset ? bank.begin() + static_cast<long>(first + corvane::kRecordSize) : bank.end());
+    constexpr int kMaxPatches = 8;
+    constexpr size_t kLongestPatch = 4;  // a float or an int32
+    const int patches = in.intInRange<int>(1, kMaxPatches);
+    for (int p = 0; p < patches; ++p) {
+      const size_t at = in.intInRange<size_t>(kHeaderBytes, bytes.size() - 1);
+      const std::vector<uint8_t> patch = in.bytes(in.intInRange<size_t>(1, kLongestPatch));
+      for (size_t k = 0; k < patch.size() && at + k < bytes.size(); ++k) bytes[at + k] = patch[k];
+    }
+  } else {
+    const bool withHeader = kind == ChunkKind::headered;
+    const size_t wanted = in.intInRange<size_t>(withHeader ? kHeaderBytes : 0, kMaxChunkBytes);
+    bytes = in.bytes(wanted);
+    if (withHeader) {
+      bytes.resize(wanted, 0);
+      stampHeader(bytes);
+    }
+  }
+  if (kind != ChunkKind::raw && in.intInRange<int>(0, 15) != 15) tameCostlyComponents(bytes);
+  auto block = std::make_unique<uint8_t[]>(bytes.size() + 1);
+  if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
+  intptr_t byteSize = static_cast<intptr_t>(bytes.size());
+  // A broken host may state a size that is negative; never larger than the data.
+  if (kind == ChunkKind::raw && in.intInRange<int>(0, 15) == 0) byteSize = -in.any<uint16_t>();
+  return host.dispatch(vst::effSetChunk, isPreset ? 1 : 0, byteSize, block.get());
+}
+
+void copyChunk(FuzzHost& host, ByteReader& in) {
+  void* data = nullptr;
+  const intptr_t size = host.dispatch(vst::effGetChunk, in.flag() ? 1 : 0, 0, &data);
+  if (size > 0 && data != nullptr) {
+    std::vector<uint8_t> copy(static_cast<size_t>(size));
+    std::memcpy(copy.data(), data, copy.size());
+  }
+}
+
+int32_t parameterIndex(ByteReader& in) {
+  return in.flag() ? in.intInRange<int32_t>(-1, 6) : in.any<int32_t>();
+}
+
+void readParameter(FuzzHost& host, ByteReader& in) {
+  const int32_t index = parameterIndex(in);
+  auto text = std::make_unique<char[]>(vst::kVstMaxParamStrLen + 1);
+  switch (in.intInRange<int>(0, 3)) {
+    case 0: host.effect->getParameter(host.effect, index); break;
+    case 1: host.dispatch(vst::effGetParamDisplay, index, 0, text.get()); break;
+    case 2: host.dispatch(vst::effGetParamName, index, 0, text.get()); break;
+    default: host.dispatch(vst::effGetParamLabel, index, 0, text.get()); break;
+  }
+}
+
+void readProgramNames(FuzzHost& host, ByteReader& in) {
+  auto name = std::make_unique<char[]>(vst::kVstMaxProgNameLen + 1);
+  if (in.flag()) {
+    host.dispatch(vst::effGetProgramName, 0, 0, name.get());
+  } else {
+    const int32_t index = in.flag() ? in.intInRange<int32_t>(-1, 20) : in.any<int32_t>();
+    host.dispatch(vst::effGetProgramNameIndexed, index, in.any<int32_t>(), name.get());
+  }
+  host.dispatch(vst::effGetProgram);
+}
+
+float sampleRateFrom(ByteReader& in) {
+  const uint8_t choice = in.any<uint8_t>();
+  return in.intInRange<int>(0, 7) == 0 ? pickOddSampleRate(choice) : pickSampleRate(choice);
+}
+
+int32_t blockLengthFrom(ByteReader& in) {
+  switch (in.intInRange<int>(0, 31)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: return in.intInRange<int32_t>(-2, 0);
+    case 4: return in.intInRange<int32_t>(1, kHostSizedBlock);
+    default: return in.intInRange<int32_t>(1, 32);
+  }
+}
+
+}  // namespace corvane_fuzz
