@@ -84,9 +84,10 @@ TEST_F(EventQueue, GrowsToAtLeastDoubleAndToWhatIsNeededPlusMargin) {
 }
 
 // A host that hands over a million events in 100,000 lists of ten before one
-// block. Growing to "needed + 32" each time moved the queue on almost every
-// call, 1.2e10 entries in all (36 s, the worst call 61 ms on the audio
-// thread); geometric growth moves it ten times, each entry about once.
+// block. Growing to "needed + 32" each time moved the queue on every fourth
+// call, about 25,000 times and 1.2e10 entries in all (36 s, the worst call
+// 61 ms on the audio thread); geometric growth moves it ten times, each entry
+// about once.
 TEST_F(EventQueue, ManySmallListsBeforeABlockMoveTheQueueRarely) {
   constexpr int kCalls = 100000;
   constexpr int kPerCall = 10;
