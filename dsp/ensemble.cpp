@@ -16,7 +16,7 @@ namespace {
 constexpr float kBufferSeconds = 0.2f;
 constexpr float kMaxDelayUnits = 100.0f;  // units of 2 ms: the whole 0.2 s buffer
 constexpr float kUnitSeconds = 0.002f;
-constexpr float kInv15 = 0.06666667f;
+constexpr float kInv15 = 1.0f / 15.0f;
 constexpr int kLastTap = kEnsembleTaps - 1;
 
 // The construction state's activeRate: not off, yet never set up.

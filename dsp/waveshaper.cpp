@@ -11,8 +11,9 @@ namespace corvane {
 namespace {
 
 constexpr int32_t kShapeLength = 512;
-constexpr float kShapeStep = 0.0048828125f;  // 2.5 / 512
-constexpr float kInverseAtan2_5 = 0.8401314f;
+constexpr float kShapeStep = 2.5f / 512.0f;  // the table spans atan of 0 to just under 2.5
+// 1 / atan(2.5) in float (atan is not constexpr): the top entry comes out near 1.
+constexpr float kInverseAtanTop = 0.8401314f;
 
 }  // namespace
 
@@ -27,7 +28,7 @@ bool buildWaveshaper(Waveshaper& shaper) {
   float* table = static_cast<float*>(allocateBlock(sizeof(float) * kShapeLength));
   if (table == nullptr) return false;
   for (int32_t i = 0; i < kShapeLength; ++i) {
-    table[i] = atanSingle(static_cast<float>(i) * kShapeStep) * kInverseAtan2_5;
+    table[i] = atanSingle(static_cast<float>(i) * kShapeStep) * kInverseAtanTop;
   }
   shaper.shapeTable = table;
   shaper.shapeLength = kShapeLength;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/numeric.h"
+#include "dsp/single_math.h"
 
 namespace corvane {
 
@@ -10,11 +11,13 @@ namespace {
 
 constexpr int32_t kMinPenWidth = 3;
 constexpr float kPenWidthRatio = 0.12f;
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kDegreesToRadians = static_cast<float>(kPi / 180.0);
 constexpr float kMinimumAngle = 225.0f;  // degrees; the value arc sweeps 270 from here
 constexpr float kSweep = 270.0f;
 // Track end points as fractions of the knob's diameter: the lower right
-// (about -39 degrees) and the lower left (225 degrees).
+// (about -39 degrees) and the lower left (225 degrees). These and the rim
+// figures below are the panel's own, a few units in the last place off the
+// exact sines and cosines; kept so that every pixel stays where it is.
 constexpr float kTrackStartX = 0.70710665f;
 constexpr float kTrackStartY = 0.57357657f;
 constexpr float kTrackEndX = 0.7071068f;

@@ -7,34 +7,38 @@
 #include "engine/engine.h"
 #include "engine/envelope.h"
 #include "engine/midi_codes.h"
+#include "engine/parameter_table.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr float kInv8192 = 0.00012207031f;
-constexpr float kPanLeftStep = 0.016190477f;  // 1.02 / 63
-constexpr float kPanRightStep = 0.015625f;    // 1 / 64
+constexpr float kInv8192 = 1.0f / 8192.0f;  // a bend step as a share of half the range
+constexpr float kPanLeftStep = 1.02f / 63.0f;
+constexpr float kPanRightStep = 1.0f / 64.0f;
 constexpr int kPanCentre = 63;
 constexpr int32_t kBendCentre = 8192;
 constexpr uint8_t kDataMask = 0x7F;
 
 constexpr int32_t kLfoCentreNote = 64;
-constexpr float kInv63 = 0.015873017f;
+constexpr float kInv63 = 1.0f / 63.0f;
+// Not 1/25 rounded (0.039999999f): the design's figure, one unit in the last
+// place above it, kept so that every note's LFO speed stays as it is.
 constexpr float kLfoKeyFactor = 0.040000003f;
 constexpr float kLfoBaseFactor = 0.2f;  // at the centre note the LFO runs at 0.2 x lfoRate Hz
 
 constexpr int32_t kVelocityNeutral = 90;
-constexpr float kInv37 = 0.027027028f;  // 1/(127 - 90)
+constexpr float kInv37 = 1.0f / static_cast<float>(127 - kVelocityNeutral);
 // velTimeAmount and velocity can meet exactly where the time factor is 0; its
 // reciprocal would not be finite. The factor is kept this far from 0.
 constexpr float kMinTimeFactor = 1.0e-6f;
-constexpr float kPeakPull = 0.0062992126f;  // 0.8/127
+constexpr float kPeakPull = 0.8f / 127.0f;
 
 constexpr float kRampsPerSecond = 20.0f;  // a ramp reaches its target in 50 ms
-constexpr float kModulationPerValue = 0.7944882f;  // 100.9/127
-constexpr float kAttackPerValue = 1.4244094f;      // 180.9/127
-constexpr float kAttackBottom = 80.0f;
+// Controllers 20 and 21 span the same settings as the two parameters.
+constexpr float kModulationPerValue = kParameterTable[kParamModulation].mapping.span / 127.0f;
+constexpr float kAttackPerValue = kParameterTable[kParamAttack].mapping.span / 127.0f;
+constexpr float kAttackBottom = -kParameterTable[kParamAttack].mapping.bottom;
 
 void setPan(MidiChannelState& channel, int value) {
   if (value == kPanCentre) {

@@ -24,7 +24,7 @@ constexpr int kControllerRpnMsb = 101;
 constexpr int kControllerAllSoundOff = 120;
 constexpr int kControllerAllNotesOff = 123;
 
-constexpr float kInv127 = 0.007874016f;  // a data byte as 0..1
-constexpr float kInv12 = 0.083333336f;   // semitones to octaves
+constexpr float kInv127 = 1.0f / 127.0f;  // a data byte as 0..1
+constexpr float kInv12 = 1.0f / 12.0f;    // semitones to octaves
 
 }  // namespace corvane
