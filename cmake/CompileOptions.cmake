@@ -25,6 +25,11 @@ if(WIN32)
   target_link_options(corvane_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
+# Warnings the product's own code takes (the tests, benchmarks and fuzz
+# harnesses are not held to them): shadowed names, and conversions that may
+# change a value or its sign.
+set(CORVANE_STRICT_WARNINGS -Wshadow -Wconversion -Wsign-conversion)
+
 # corvane_folder_library(NAME [LIBS...] [EXCLUDE FILES...]): one static
 # library per source folder, from every .cpp in it but the excluded ones (a
 # library of their own that NAME links), kept to this platform's files.
@@ -40,6 +45,7 @@ function(corvane_folder_library name)
   corvane_kernel_flags(${sources})
   if(sources)
     add_library(${name} STATIC ${sources})
+    target_compile_options(${name} PRIVATE ${CORVANE_STRICT_WARNINGS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC corvane_options ${ARGN})
   else()

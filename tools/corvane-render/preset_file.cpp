@@ -57,7 +57,7 @@ void putName(std::vector<uint8_t>& out, const std::string& name) {
 // Writes the byteSize of the image that starts at `start`, now that it is whole.
 void closeImage(std::vector<uint8_t>& out, size_t start) {
   const auto size = static_cast<uint32_t>(out.size() - start - kSizeAfter);
-  for (int i = 0; i < 4; ++i) out[start + 4 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  for (size_t i = 0; i < 4; ++i) out[start + 4 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
 }
 
 std::string bytesText(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }

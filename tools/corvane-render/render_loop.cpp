@@ -85,7 +85,8 @@ int framesToKeep(const AudioBuffers& buffers, int channels, int frames, const Re
   int keep = 0;
   while (keep < frames && !end.reached(at, at.written + keep)) {
     bool silent = true;
-    for (int c = 0; c < channels; ++c) silent = silent && buffers.outputs[c][keep] == 0.0f;
+    for (size_t c = 0; c < static_cast<size_t>(channels); ++c)
+      silent = silent && buffers.outputs[c][static_cast<size_t>(keep)] == 0.0f;
     at.silentRun = silent ? at.silentRun + 1 : 0;
     ++keep;
   }

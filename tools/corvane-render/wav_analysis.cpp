@@ -29,7 +29,7 @@ WavComparison compareWavs(const WavData& a, const WavData& b) {
   const int channels = a.format.channels;
   for (uint64_t f = 0; f < frames; ++f) {
     for (int c = 0; c < channels; ++c) {
-      const size_t i = static_cast<size_t>(f) * channels + c;
+      const size_t i = static_cast<size_t>(f) * size_t{a.format.channels} + static_cast<size_t>(c);
       double d = std::fabs(static_cast<double>(a.samples[i]) - b.samples[i]);
       // Not-a-number in one file and not the other is as different as it gets.
       if (std::isnan(d)) d = std::isnan(a.samples[i]) && std::isnan(b.samples[i]) ? 0.0 : INFINITY;
