@@ -141,33 +141,38 @@ void releaseNote(Engine& engine, int32_t note) {
   }
 }
 
-void startNote(PluginCore& core, int32_t v, int32_t note, int32_t velocity) {
-  Engine& engine = *core.engine;
-  Voice& voice = engine.voices[v];
-  const ProgramRecord& program = *engine.currentProgram;
-  const float tableLength = static_cast<float>(engine.tableLength);
-
-  VoiceLfo& lfo = engine.voiceLfo[v];
-  lfo.phase = 0.0f;
+// The voice LFO's phase step for a note: the program's rate, scaled by how far
+// the note lies from the centre note.
+float lfoStep(const PluginCore& core, const ProgramRecord& program, int32_t note,
+              float tableLength) {
   const int32_t fromCentre = note - kLfoCentreNote;
   const float keyFactor = fromCentre > 0 ? kInv63 : 1.0f / static_cast<float>(note);
   const float h = static_cast<float>(program.lfoRate) / core.sampleRate * tableLength;
-  lfo.step = keyFactor * h * (static_cast<float>(fromCentre) * kLfoKeyFactor) + h * kLfoBaseFactor;
+  const float step =
+      keyFactor * h * (static_cast<float>(fromCentre) * kLfoKeyFactor) + h * kLfoBaseFactor;
   // A rate of 0 would leave a step that is not finite; the LFO then stands still.
-  if (!std::isfinite(lfo.step)) lfo.step = 0.0f;
+  return std::isfinite(step) ? step : 0.0f;
+}
 
-  voice.pmPhase = 0.0f;
-  voice.carrierPhase = 0.0f;
-
-  const float timeScale = static_cast<float>(int32_t{program.attackScale} + 100) * kPercent;
+// How velocity stretches the decays: 1 at the neutral velocity, kept away from 0.
+float velocityTimeFactor(const ProgramRecord& program, int32_t velocity) {
   const int32_t offset = velocity - kVelocityNeutral;
   const float s = offset > 0 ? static_cast<float>(offset) * kInv37
                              : static_cast<float>(offset) * (1.0f / static_cast<float>(velocity));
-  float timeFactor = static_cast<float>(program.velTimeAmount) * kPercent * s + 1.0f;
-  if (std::fabs(timeFactor) < kMinTimeFactor) timeFactor = kMinTimeFactor;
+  const float timeFactor = static_cast<float>(program.velTimeAmount) * kPercent * s + 1.0f;
+  return std::fabs(timeFactor) < kMinTimeFactor ? kMinTimeFactor : timeFactor;
+}
+
+// The note's amplitude, pitch and modulation-depth envelopes: the program's,
+// with the attack scale, the velocity's time factor and peaks, and the
+// sustain stretch applied.
+void noteEnvelopes(const ProgramRecord& program, int32_t velocity, EnvelopeParams (&out)[3]) {
+  const float timeScale = static_cast<float>(int32_t{program.attackScale} + 100) * kPercent;
+  const float timeFactor = velocityTimeFactor(program, velocity);
   const float inverseTimeFactor = 1.0f / timeFactor;
 
-  EnvelopeParams amplitude = program.envelopes[0];
+  EnvelopeParams& amplitude = out[0];
+  amplitude = program.envelopes[0];
   amplitude.times[0] = scaleTime(amplitude.times[0], timeScale);
   amplitude.times[1] = scaleTime(scaleTime(amplitude.times[1], inverseTimeFactor), timeScale);
   amplitude.times[2] = scaleTime(scaleTime(amplitude.times[2], inverseTimeFactor), timeScale);
@@ -176,18 +181,34 @@ void startNote(PluginCore& core, int32_t v, int32_t note, int32_t velocity) {
       (static_cast<float>(program.sustainStretch) * kPercent + 1.0f) *
       static_cast<float>(amplitude.times[3]));
 
-  EnvelopeParams pitch = program.envelopes[1];
+  EnvelopeParams& pitch = out[1];
+  pitch = program.envelopes[1];
   pitch.times[0] = scaleTime(pitch.times[0], timeScale);
   pitch.times[1] = scaleTime(scaleTime(pitch.times[1], timeFactor), timeScale);
   pitch.times[2] = scaleTime(scaleTime(pitch.times[2], timeFactor), timeScale);
 
-  EnvelopeParams depth = program.envelopes[2];
+  EnvelopeParams& depth = out[2];
+  depth = program.envelopes[2];
   for (int j = 0; j < 3; ++j) depth.times[j] = scaleTime(depth.times[j], timeScale);
   depth.levels[1] = velocityScaledPeak(depth, timeScale, velocity);
+}
 
-  prepareEnvelope(voice, amplitude, 0, engine.curveTable, engine.curveLength);
-  prepareEnvelope(voice, pitch, 1, engine.curveTable, engine.curveLength);
-  prepareEnvelope(voice, depth, 2, engine.curveTable, engine.curveLength);
+void startNote(PluginCore& core, int32_t v, int32_t note, int32_t velocity) {
+  Engine& engine = *core.engine;
+  Voice& voice = engine.voices[v];
+  const ProgramRecord& program = *engine.currentProgram;
+
+  VoiceLfo& lfo = engine.voiceLfo[v];
+  lfo.phase = 0.0f;
+  lfo.step = lfoStep(core, program, note, static_cast<float>(engine.tableLength));
+
+  voice.pmPhase = 0.0f;
+  voice.carrierPhase = 0.0f;
+
+  EnvelopeParams envelopes[3];
+  noteEnvelopes(program, velocity, envelopes);
+  for (int e = 0; e < 3; ++e)
+    prepareEnvelope(voice, envelopes[e], e, engine.curveTable, engine.curveLength);
 
   voice.note = static_cast<int8_t>(note);
   voice.state = kVoiceHeld;

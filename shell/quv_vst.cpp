@@ -57,6 +57,30 @@ quvVst::quvVst(vst::HostCallback host) : vst::AudioEffectX(host, 0, 0) {
   pluginReady.store(0);
   suspended.store(1);
 
+  prepareCore();
+  bool built = false;
+  try {
+    built = constructPluginCore(core, platformHasEditor(), &quvVst::loadSoundDesignFile);
+  } catch (...) {
+    built = false;
+  }
+  if (!built) abandonConstruction(false);
+
+  publishDescriptor();
+
+  const int32_t paramCount = std::max<int32_t>(core.numParams, 0);
+  core.paramCache = new (std::nothrow) float[static_cast<size_t>(paramCount)]();
+  if (!core.paramCache) abandonConstruction(true);
+
+  if (core.capabilities & kCapabilityEditor) attachEditor();
+
+  pluginReady.store(1);
+  suspended.store(1);
+}
+
+// The core record as its construction expects it: zero bytes, then the
+// shell's values.
+void quvVst::prepareCore() {
   std::memset(static_cast<void*>(&core), 0, sizeof core);
   core.capabilities = kHostEventsCapabilities;
   core.vendorStringLength = kHostStringLength;
@@ -69,48 +93,31 @@ quvVst::quvVst(vst::HostCallback host) : vst::AudioEffectX(host, 0, 0) {
   for (MidiChannelState& channel : core.midiChannels) resetMidiChannel(channel);
   // The sound-design loader finds this object (and its handshake) through it.
   core.owner = this;
+}
 
-  // A constructor that throws gets no destructor: whatever was made so far is
-  // released here before the out-of-memory exception leaves.
-  auto abandon = [this](bool coreBuilt) {
-    // An editor whose construction threw has been released already; forget it.
-    setEditor(nullptr);
-    if (coreBuilt) teardownPluginCore(core);
-    delete[] core.paramCache;
-    core.paramCache = nullptr;
-    delete[] eventQueue;
-    eventQueue = nullptr;
-    throw std::bad_alloc();
-  };
+// A constructor that throws gets no destructor: whatever was made so far is
+// released here before the out-of-memory exception leaves.
+void quvVst::abandonConstruction(bool coreBuilt) {
+  // An editor whose construction threw has been released already; forget it.
+  setEditor(nullptr);
+  if (coreBuilt) teardownPluginCore(core);
+  delete[] core.paramCache;
+  core.paramCache = nullptr;
+  delete[] eventQueue;
+  eventQueue = nullptr;
+  throw std::bad_alloc();
+}
 
-  bool built = false;
+void quvVst::attachEditor() {
+  vst::AEffEditor* editor = nullptr;
   try {
-    built = constructPluginCore(core, platformHasEditor(), &quvVst::loadSoundDesignFile);
+    editor = createEditor(*this, core, *this);
   } catch (...) {
-    built = false;
+    abandonConstruction(true);
   }
-  if (!built) abandon(false);
-
-  publishDescriptor();
-
-  const int32_t paramCount = std::max<int32_t>(core.numParams, 0);
-  core.paramCache = new (std::nothrow) float[static_cast<size_t>(paramCount)]();
-  if (!core.paramCache) abandon(true);
-
-  if (core.capabilities & kCapabilityEditor) {
-    vst::AEffEditor* editor = nullptr;
-    try {
-      editor = createEditor(*this, core, *this);
-    } catch (...) {
-      abandon(true);
-    }
-    // The editor registers itself with the base, which sets effFlagsHasEditor;
-    // registering again is harmless and covers an editor that does not.
-    if (editor) setEditor(editor);
-  }
-
-  pluginReady.store(1);
-  suspended.store(1);
+  // The editor registers itself with the base, which sets effFlagsHasEditor;
+  // registering again is harmless and covers an editor that does not.
+  if (editor) setEditor(editor);
 }
 
 quvVst::~quvVst() {

@@ -104,6 +104,11 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   void publishDescriptor();
 
  private:
+  // The constructor's steps.
+  void prepareCore();
+  [[noreturn]] void abandonConstruction(bool coreBuilt);
+  void attachEditor();
+
   // One processReplacing call: the host's outputs and where rendering stands.
   struct BlockOutputs {
     float** outputs = nullptr;
