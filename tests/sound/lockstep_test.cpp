@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lockstep.h"
+#include "render_digest.h"
 #include "shell/quv_vst.h"
 
 namespace corvane::sound {
@@ -21,13 +22,24 @@ class LockstepOfKernel : public ::testing::TestWithParam<KernelKind> {};
 TEST_P(LockstepOfKernel, AgreesWithTheScalarPathInEveryBit) {
   const SoundKernels* kernels = kernelsOf(GetParam());
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
-  for (uint64_t seed = 1; seed <= 3; ++seed) {
-    Lockstep lockstep(*kernels, seed);
-    for (int step = 0; step < kSteps; ++step) {
+  // Three seeds side by side.
+  constexpr int kSeeds = 3;
+  std::string failures[kSeeds];
+  int64_t samples[kSeeds] = {};
+  runParallel(kSeeds, digestThreads(), [&](size_t k) {
+    Lockstep lockstep(*kernels, k + 1);
+    for (int step = 0; step < kSteps && failures[k].empty(); ++step) {
       const std::string difference = lockstep.step();
-      ASSERT_EQ(difference, "") << kernels->name << ", seed " << seed << ", step " << step;
+      if (!difference.empty()) {
+        failures[k] = "seed " + std::to_string(k + 1) + ", step " + std::to_string(step) + ": " +
+                      difference;
+      }
     }
-    EXPECT_GT(lockstep.samplesCompared(), kSteps * 20);
+    samples[k] = lockstep.samplesCompared();
+  });
+  for (int k = 0; k < kSeeds; ++k) {
+    EXPECT_EQ(failures[k], "") << kernels->name;
+    EXPECT_GT(samples[k], kSteps * 20);
   }
 }
 

@@ -286,8 +286,9 @@ unsigned digestThreads() {
     const int n = std::atoi(text);
     if (n > 0) return static_cast<unsigned>(n);
   }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware == 0 ? 1 : (hardware < 4 ? hardware : 4);
+  // Half the processors, at most eight: ctest runs other tests beside these.
+  const unsigned half = std::thread::hardware_concurrency() / 2;
+  return half == 0 ? 1 : (half < 8 ? half : 8);
 }
 
 }  // namespace corvane::sound

@@ -64,7 +64,8 @@ bool readDigestFile(const std::string& path, std::vector<std::pair<std::string, 
 // Runs work(i) for i in 0..count-1 on up to `threads` threads.
 void runParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
-// Threads for the digest work: CORVANE_TEST_THREADS, else up to four.
+// Threads for the digest work: CORVANE_TEST_THREADS, else half the
+// processors, at most eight.
 unsigned digestThreads();
 
 }  // namespace corvane::sound
