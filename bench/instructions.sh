@@ -27,11 +27,11 @@ trap 'rm -rf "$scratch"' EXIT
 printf '%-8s %-8s %s\n' kernel case instructions/sample
 for scenario in held attack release idle; do
   case $scenario in attack) count=22 ;; release) count=5 ;; *) count=$blocks ;; esac
-  for kernel in scalar sse2 avx2; do
+  for kernel in scalar sse2 avx2 avx512; do
     out=$scratch/$kernel-$scenario.out
     if ! valgrind --tool=callgrind --toggle-collect='*measuredRenders*' --callgrind-out-file="$out" \
       "$tool" "$kernel" "$scenario" "$count" >/dev/null 2>&1; then
-      printf '%-8s %-8s %s\n' "$kernel" "$scenario" "not run"
+      printf '%-8s %-8s %s\n' "$kernel" "$scenario" "not run (this processor or valgrind lacks it)"
       continue
     fi
     total=$(sed -n 's/^summary: //p; s/^totals: //p' "$out" | head -n 1)

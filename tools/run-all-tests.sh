@@ -57,7 +57,8 @@ win64() { build win64 && ctest --preset win64 -j 4; }
 cross_check() { tools/cross-check.sh; }
 
 # Beside the fuzz targets, the long lockstep run of the fast sound kernels
-# against the scalar path (native build, as long as a fuzz target per kernel).
+# against the scalar path (native build, every kernel at once for as long as
+# a fuzz target runs).
 fuzz() {
   local log=build/native/lockstep.log
   build/native/tests/corvane_lockstep --seconds "$fuzz_seconds" >"$log" 2>&1 &
