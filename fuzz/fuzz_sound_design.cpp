@@ -4,6 +4,7 @@
 // at all: long lines, no newline, NUL bytes, numbers out of every range, "nan".
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -68,28 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TempFolder& tmp = folder();
   writeFile(tmp.filePath, data, size);
 
-  FuzzHost host;
-  auto& plugin = *static_cast<corvane::quvVst*>(host.object());
-  plugin.core.modulePath = tmp.modulePath.c_str();
-
   // Loading before the first sample rate is a host order the loader must
   // survive too; the input's length picks the order so both stay reachable,
-  // and the rate, so that the file's frequencies meet every usual one.
+  // and the rate, so that the file's frequencies meet every usual one. A
+  // load after the rate goes to a kept plug-in made fresh at that rate.
   const bool loadFirst = (size & 1) != 0;
-  if (loadFirst) triggerLoader(plugin);
-  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr,
-                corvane_fuzz::pickSampleRate(static_cast<uint8_t>(size >> 1)));
-  if (!loadFirst) triggerLoader(plugin);
+  const float rate = corvane_fuzz::pickSampleRate(static_cast<uint8_t>(size >> 1));
+  std::unique_ptr<FuzzHost> own;
+  if (loadFirst) own = std::make_unique<FuzzHost>();
+  FuzzHost& host = loadFirst ? *own : corvane_fuzz::reusedHost(rate, 0);
+  auto& plugin = *static_cast<corvane::quvVst*>(host.object());
+  plugin.core.modulePath = tmp.modulePath.c_str();
+  triggerLoader(plugin);
+  if (loadFirst) host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
 
   // A short note at full velocity and one at the least: the record is played,
   // not listened to.
   host.dispatch(vst::effMainsChanged, 0, 1);
   host.sendMidi(0x90, 64, 127);
   host.sendMidi(0x90, 40, 1, 7);
-  host.render(64);
+  host.render(32);
   host.sendMidi(0x80, 64, 0);
   host.sendMidi(0x80, 40, 0);
-  host.render(64);
+  host.render(32);
   if (!corvane_fuzz::recoversWithGoodState(host)) {
     std::fprintf(stderr, "damage outlives the factory bank, a good rate and a program change\n");
     std::abort();

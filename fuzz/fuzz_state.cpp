@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   // Renders are short: the state, not the length of the sound, is what this
   // target explores.
-  corvane_fuzz::InputBudget budget{1536, 1, 2, 2};
+  corvane_fuzz::InputBudget budget{768, 1, 1, 1};
 
   for (int op = 0; op < kMaxOperations && in.remaining() > 0; ++op) {
     const uint8_t operation = in.intInRange<uint8_t>(0, kOperationCount - 1);

@@ -178,8 +178,8 @@ float pickSampleRate(uint8_t choice) {
   static constexpr float kRates[] = {
       8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,
       8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,  8000.0f,
-      11025.0f, 11025.0f, 11025.0f, 11025.0f, 22050.0f, 22050.0f, 22050.0f, 22050.0f,
-      44100.0f, 44100.0f, 44100.0f, 48000.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f};
+      8000.0f,  8000.0f,  8000.0f,  8000.0f,  11025.0f, 11025.0f, 11025.0f, 22050.0f,
+      22050.0f, 22050.0f, 44100.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f};
   return kRates[choice % (sizeof(kRates) / sizeof(kRates[0]))];
 }
 
@@ -206,16 +206,23 @@ FuzzHost& ReusedHost::fresh() {
   if (plugin.queuedEventCount() != 0) host_.render(1);  // a block hands them over
   host_.dispatch(vst::effMainsChanged, 0, 0);
 
-  // The factory records (controllers 20 and 21 write the current one). The
-  // tables, filter designs and effect settings applying the program made are
-  // its record's alone, so they stand as long as it stays selected; the level
+  // The factory records (controllers 20 and 21 write the current one, a
+  // sound-design file all of it). The tables, filter designs and effect
+  // settings applying the program made are its record's alone, so they stand
+  // as long as it stays selected and its record was not rewritten; the level
   // delay, which sound fills, is set up again as an application does.
   corvane::Engine& engine = *plugin.core.engine;
   const std::vector<unsigned char>& bank = factoryBank();
+  const size_t current = static_cast<size_t>(plugin.core.currentProgramNumber) * corvane::kRecordSize;
+  const bool rewritten =
+      std::memcmp(&engine.programs[plugin.core.currentProgramNumber], bank.data() + current,
+                  corvane::kRecordSize) != 0;
   std::memcpy(static_cast<void*>(engine.programs), bank.data(),
               std::min(bank.size(), sizeof engine.programs));
   if (plugin.core.currentProgramNumber != program_) {
     host_.dispatch(vst::effSetProgram, 0, program_);
+  } else if (rewritten) {
+    corvane::applyProgram(plugin.core, -1);
   } else {
     corvane::setupLevelDelay(engine.levelDelayLine, engine.sampleRate,
                              engine.currentProgram->delayTime);

@@ -65,8 +65,9 @@ bool recoversWithGoodState(FuzzHost& host);
 // The factory bank as a fresh instance gives it.
 const std::vector<unsigned char>& factoryBank();
 
-// A plug-in kept for many inputs at one rate and program, for a target whose
-// inputs only select programs, send events and render (the MIDI target).
+// A plug-in kept for many inputs at one rate and program, for targets whose
+// inputs only select programs, rewrite the current record (the sound-design
+// file), send events and render (the MIDI and sound-design targets).
 // Each fresh() brings back everything those can change, to the state of a
 // fresh instance that had this rate set and this program selected, resumed:
 // making an instance, setting its rate up and applying its program took most

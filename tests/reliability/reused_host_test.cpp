@@ -1,13 +1,16 @@
-// The MIDI fuzz target keeps one plug-in per rate and program and makes it
-// fresh for every input. Whatever an earlier input left (notes sounding or
-// releasing, controllers and bends on every channel, the current record
-// changed by controllers 20 and 21, another program selected, events still
-// queued), a fresh() host must sound exactly like a newly made instance.
+// The MIDI and sound-design fuzz targets keep one plug-in per rate and
+// program and make it fresh for every input. Whatever an earlier input left
+// (the current record rewritten and applied, notes sounding or releasing,
+// controllers and bends on every channel, the record changed by controllers
+// 20 and 21, another program selected, events still queued), a fresh() host
+// must sound exactly like a newly made instance.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "engine/program_record.h"
 #include "plugin_harness.h"
 
 namespace corvane {
@@ -15,9 +18,23 @@ namespace {
 
 using corvane_fuzz::FuzzHost;
 
-// An earlier input's worth of everything the MIDI target can do, ending on
-// another program or on the same one.
+// An earlier input's worth of everything the MIDI and sound-design targets
+// can do, ending on another program or on the same one.
 void playHavoc(FuzzHost& host, bool selectsAnother) {
+  // The current record rewritten and applied, as a sound-design load does.
+  void* data = nullptr;
+  ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
+  std::vector<unsigned char> record(static_cast<unsigned char*>(data),
+                                    static_cast<unsigned char*>(data) + kRecordSize);
+  ProgramRecord changed;
+  std::memcpy(&changed, record.data(), sizeof changed);
+  changed.windowAmount = 17;
+  changed.carrierComponents[0].level = -0.7f;
+  changed.lpfFreq = 3000.0f;
+  changed.delayTime = 120;
+  std::memcpy(record.data(), &changed, sizeof changed);
+  ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, kRecordSize, record.data()), kRecordSize);
+
   std::vector<vst::VstMidiEvent> events;
   for (int k = 0; k < 8; ++k) events.push_back(corvane_fuzz::midiEvent(k * 3, 0x90, static_cast<uint8_t>(40 + 5 * k), 127));
   for (uint8_t channel : {0, 3}) {
