@@ -139,34 +139,37 @@ bool readChannelMessage(TrackCursor& c, uint64_t tick, uint8_t status, std::stri
   return append(c, item, error);
 }
 
+// One event after its delta time: a meta event, a system-exclusive message
+// (skipped) or a channel message, whose status becomes the running status.
+EventResult readEvent(TrackCursor& c, uint64_t tick, uint8_t& runningStatus, std::string& error) {
+  uint8_t first = 0;
+  if (!readByte(c, first, error)) return EventResult::failed;
+  if (first == kMetaPrefix) return readMetaEvent(c, tick, error);
+  if (first == kSysExStart || first == kSysExContinuation) {
+    uint32_t length = 0;
+    if (!readVlq(c, length, error) || !skip(c, length, error)) return EventResult::failed;
+    return EventResult::next;
+  }
+  uint8_t status = 0;
+  if (!channelStatus(c, first, runningStatus, status, error)) return EventResult::failed;
+  runningStatus = status;
+  return readChannelMessage(c, tick, status, error) ? EventResult::next : EventResult::failed;
+}
+
 // Appends the track's items; returns false with `error` set on bad data.
 bool parseTrack(TrackCursor& c, uint64_t& endTick, std::string& error) {
   uint64_t tick = 0;
   uint8_t runningStatus = 0;
   while (c.pos < c.size) {
     uint32_t delta = 0;
-    uint8_t first = 0;
     if (!readVlq(c, delta, error)) return false;
     tick += delta;
-    if (!readByte(c, first, error)) return false;
-    if (first == kMetaPrefix) {
-      const EventResult result = readMetaEvent(c, tick, error);
-      if (result == EventResult::failed) return false;
-      if (result == EventResult::endOfTrack) {
-        endTick = tick;
-        return true;  // anything after the end of the track is not part of it
-      }
-      continue;
+    const EventResult result = readEvent(c, tick, runningStatus, error);
+    if (result == EventResult::failed) return false;
+    if (result == EventResult::endOfTrack) {
+      endTick = tick;
+      return true;  // anything after the end of the track is not part of it
     }
-    if (first == kSysExStart || first == kSysExContinuation) {
-      uint32_t length = 0;
-      if (!readVlq(c, length, error) || !skip(c, length, error)) return false;
-      continue;
-    }
-    uint8_t status = 0;
-    if (!channelStatus(c, first, runningStatus, status, error)) return false;
-    runningStatus = status;
-    if (!readChannelMessage(c, tick, status, error)) return false;
   }
   // A track without its end-of-track event ends with its last event.
   endTick = tick;
