@@ -3,8 +3,10 @@
 
 namespace corvane {
 
-vst::AEffEditor* createEditor(vst::AudioEffectX&, PluginCore&, EditorHost&) { return nullptr; }
-void requestEditorRepaint(PluginCore&) {}
+vst::AEffEditor* createEditor(vst::AudioEffectX&, PluginCore&, EditorState&, EditorHost&) {
+  return nullptr;
+}
+void requestEditorRepaint(EditorState&) {}
 bool platformHasEditor() { return false; }
 
 }  // namespace corvane

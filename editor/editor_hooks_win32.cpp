@@ -6,12 +6,13 @@
 
 namespace corvane {
 
-vst::AEffEditor* createEditor(vst::AudioEffectX& effect, PluginCore& core, EditorHost& host) {
-  return new quvGui(effect, core, host);
+vst::AEffEditor* createEditor(vst::AudioEffectX& effect, PluginCore& core, EditorState& state,
+                              EditorHost& host) {
+  return new quvGui(effect, core, state, host);
 }
 
-void requestEditorRepaint(PluginCore& core) {
-  if (core.editorWindow) InvalidateRect(static_cast<HWND>(core.editorWindow), nullptr, FALSE);
+void requestEditorRepaint(EditorState& state) {
+  if (state.editorWindow) InvalidateRect(static_cast<HWND>(state.editorWindow), nullptr, FALSE);
 }
 
 bool platformHasEditor() { return true; }

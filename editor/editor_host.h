@@ -11,6 +11,10 @@ namespace corvane {
 // The control whose left-button release loads the sound-design file.
 constexpr int32_t kTitleControlIndex = 100;
 
+// The message code of a left-button release (WM_LBUTTONUP on Windows), the
+// one the sound-design loader answers.
+constexpr uint32_t kMessageLeftButtonUp = 0x0202;
+
 // What the plug-in tells its host of the user's edits.
 enum class HostNote : uint8_t {
   beginEdit,      // the user takes hold of parameter index

@@ -47,11 +47,11 @@ ScaledRect scaledRect(const GuiControl& control, float scale) {
   return r;
 }
 
-void addControl(PluginCore& core, GuiControl& control) {
-  if (!core.controlList) {
-    core.controlList = &control;
+void addControl(EditorState& state, PluginCore& core, GuiControl& control) {
+  if (!state.controlList) {
+    state.controlList = &control;
   } else {
-    GuiControl* last = core.controlList;
+    GuiControl* last = state.controlList;
     while (last->next) last = last->next;
     last->next = &control;
   }
@@ -70,21 +70,21 @@ bool containsPoint(const ScaledRect& r, int32_t x, int32_t y) {
          int64_t{y} <= int64_t{r.y} + r.h;
 }
 
-GuiControl* hitTest(const PluginCore& core, int32_t x, int32_t y) {
-  for (GuiControl* c = core.controlList; c; c = c->next)
-    if (containsPoint(scaledRect(*c, core.editorScale), x, y)) return c;
+GuiControl* hitTest(const EditorState& state, int32_t x, int32_t y) {
+  for (GuiControl* c = state.controlList; c; c = c->next)
+    if (containsPoint(scaledRect(*c, state.editorScale), x, y)) return c;
   return nullptr;
 }
 
-void markParameterControls(PluginCore& core, int32_t paramIndex) {
-  for (GuiControl* c = core.controlList; c; c = c->next)
+void markParameterControls(EditorState& state, int32_t paramIndex) {
+  for (GuiControl* c = state.controlList; c; c = c->next)
     if (c->paramIndex == paramIndex) c->changed = 1;
 }
 
-vst::ERect editorRect(const PluginCore& core) {
+vst::ERect editorRect(const EditorState& state) {
   vst::ERect rect{};
-  rect.bottom = toRectCoordinate(scaleUnits(core.editorHeight, core.editorScale));
-  rect.right = toRectCoordinate(scaleUnits(core.editorWidth, core.editorScale));
+  rect.bottom = toRectCoordinate(scaleUnits(state.editorHeight, state.editorScale));
+  rect.right = toRectCoordinate(scaleUnits(state.editorWidth, state.editorScale));
   return rect;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dsp/parameters.h"
+#include "editor/editor_state.h"
 #include "engine/plugin_core.h"
 #include "vst/aeffect.h"
 
@@ -26,21 +27,21 @@ float currentValue(const PluginCore& core, const GuiControl& control);
 // Layout units to pixels; sizes and font height never come out as 0.
 ScaledRect scaledRect(const GuiControl& control, float scale);
 
-// Appends a control to the core's list, primes the parameter cache from the
+// Appends a control to the editor's list, primes the parameter cache from the
 // engine when the control is bound, and marks it for repaint.
-void addControl(PluginCore& core, GuiControl& control);
+void addControl(EditorState& state, PluginCore& core, GuiControl& control);
 
 // Whether the point lies in the rectangle, edges included.
 bool containsPoint(const ScaledRect& r, int32_t x, int32_t y);
 
 // The first control in list order whose pixel rectangle holds the point,
 // edges included; null when none does.
-GuiControl* hitTest(const PluginCore& core, int32_t x, int32_t y);
+GuiControl* hitTest(const EditorState& state, int32_t x, int32_t y);
 
 // Marks every control standing for the parameter for the next partial repaint.
-void markParameterControls(PluginCore& core, int32_t paramIndex);
+void markParameterControls(EditorState& state, int32_t paramIndex);
 
 // The editor rectangle the host is given: the editor size in pixels.
-vst::ERect editorRect(const PluginCore& core);
+vst::ERect editorRect(const EditorState& state);
 
 }  // namespace corvane

@@ -49,12 +49,12 @@ void setLabel(GuiControl& c, const char* text, int32_t x, int32_t y, int32_t w, 
 
 }  // namespace
 
-void layoutControls(PluginCore& core) {
+void layoutControls(EditorState& state, PluginCore& core) {
   if (!core.engine) return;
-  GuiControl* slots = core.engine->controls;
+  GuiControl* slots = state.controls;
   std::memset(static_cast<void*>(slots), 0, sizeof(GuiControl) * kNumControls);
-  core.frameColour = kFrameColour;
-  core.backgroundColour = kBackgroundColour;
+  state.frameColour = kFrameColour;
+  state.backgroundColour = kBackgroundColour;
 
   const char* effectName = core.strings ? core.strings[0] : "";
   GuiControl& title = slots[0];
@@ -62,12 +62,12 @@ void layoutControls(PluginCore& core) {
   title.style = styleCallback;
   title.paramIndex = kTitleControlIndex;
   title.range = kLabelRange;
-  addControl(core, title);
+  addControl(state, core, title);
 
   GuiControl& group = slots[1];
   setLabel(group, "Filter", title.x + title.width + kGap, title.y, 116, 20);
   group.range = kLabelRange;
-  addControl(core, group);
+  addControl(state, core, group);
 
   const GuiControl* previous = nullptr;
   for (int i = 0; i < 6; ++i) {
@@ -90,12 +90,12 @@ void layoutControls(PluginCore& core) {
     knob.accentColour = kKnobColours[i].accent;
     knob.paramIndex = i;
     knob.range = kKnobRange;
-    addControl(core, knob);
+    addControl(state, core, knob);
 
     GuiControl& caption = slots[3 + 2 * i];
     setLabel(caption, kParameterTable[i].caption, knob.x, knob.y + kCaptionOffset, kKnobSize,
              kCaptionHeight);
-    addControl(core, caption);
+    addControl(state, core, caption);
     previous = &knob;
   }
 }

@@ -1,13 +1,14 @@
 // The editor's fixed panel: title, group label, six knobs and their captions.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "engine/plugin_core.h"
 
 namespace corvane {
 
-// Builds the fourteen controls in the engine's storage and sets the editor
-// colours. Appends to the list, so it runs once per core (the editor's first
-// open).
-void layoutControls(PluginCore& core);
+// Builds the fourteen controls in the editor's storage and sets its colours;
+// bound controls prime the core's parameter cache. Appends to the list, so it
+// runs once per editor state (the editor's first open).
+void layoutControls(EditorState& state, PluginCore& core);
 
 }  // namespace corvane

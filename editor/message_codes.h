@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/plugin_core.h"  // kMessageLeftButtonUp, shared with the callback
+#include "editor/editor_host.h"  // kMessageLeftButtonUp, shared with the loader
 
 namespace corvane {
 

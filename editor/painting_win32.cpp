@@ -49,7 +49,7 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
     selectPen(dc, g.penWidth, control.accentColour);
     drawArc(dc, g.valueArc);
   }
-  drawCircleBody(dc, core.frameColour, g.body.left, g.body.top, g.body.right, g.body.bottom,
+  drawCircleBody(dc, editor.state->frameColour, g.body.left, g.body.top, g.body.right, g.body.bottom,
                  control.fillColour);
   selectPen(dc, g.penWidth, shadeColour(control.fillColour, kHighlightFactor));
   MoveToEx(dc, g.pointer.from.x, g.pointer.from.y, nullptr);
@@ -68,7 +68,7 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
 }
 
 void drawLabel(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRect& r) {
-  selectPen(dc, 1, editor.core->frameColour);
+  selectPen(dc, 1, editor.state->frameColour);
   selectBrush(dc, control.fillColour);
   Rectangle(dc, r.x, r.y, r.x + r.w, r.y + r.h);
   replaceObject(dc, makeControlFont(r.fontHeight, control.style));
@@ -77,13 +77,14 @@ void drawLabel(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRe
 
 void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
   PluginCore& core = *editor.core;
-  const float scale = core.editorScale;
-  HGDIOBJ keptPen = SelectObject(dc, CreatePen(PS_SOLID, 1, core.frameColour));
-  HGDIOBJ keptBrush = SelectObject(dc, CreateSolidBrush(core.backgroundColour));
+  EditorState& state = *editor.state;
+  const float scale = state.editorScale;
+  HGDIOBJ keptPen = SelectObject(dc, CreatePen(PS_SOLID, 1, state.frameColour));
+  HGDIOBJ keptBrush = SelectObject(dc, CreateSolidBrush(state.backgroundColour));
   HGDIOBJ keptFont = SelectObject(
       dc, CreateFontA(kBaseFontHeight, 0, 0, 0, kNormalWeight, 0, 0, 0, 0, 0, 0, 0, 0, nullptr));
 
-  if (core.fullRepaintCount != 0) {
+  if (state.fullRepaintCount != 0) {
     if (core.paramCache) {
       HostReadScope read(*editor.host);
       char scratch[kParameterTextSize] = {};
@@ -91,14 +92,14 @@ void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
         core.paramCache[i] = readParameter(core, i, scratch);
     }
     Rectangle(dc, 0, 0, width, height);
-    for (const GuiControl* c = core.controlList; c; c = c->next)
+    for (const GuiControl* c = state.controlList; c; c = c->next)
       if (c->type >= 0) drawControl(editor, dc, *c);
-    --core.fullRepaintCount;
+    --state.fullRepaintCount;
   } else {
-    for (GuiControl* c = core.controlList; c; c = c->next) {
+    for (GuiControl* c = state.controlList; c; c = c->next) {
       if (c->type < 0 || !c->changed) continue;
-      selectPen(dc, 1, core.backgroundColour);
-      selectBrush(dc, core.backgroundColour);
+      selectPen(dc, 1, state.backgroundColour);
+      selectBrush(dc, state.backgroundColour);
       Rectangle(dc, scaleEdge(c->x, scale), scaleEdge(c->y, scale),
                 scaleEdge(int64_t{c->x} + c->width, scale),
                 scaleEdge(int64_t{c->y} + c->height, scale));
@@ -117,9 +118,9 @@ void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
 }  // namespace
 
 void paintEditor(quvGui& editor, HWND window, HDC target) {
-  const PluginCore& core = *editor.core;
-  const int32_t width = truncToInt32(static_cast<float>(core.editorWidth) * core.editorScale);
-  const int32_t height = truncToInt32(static_cast<float>(core.editorHeight) * core.editorScale);
+  const EditorState& state = *editor.state;
+  const int32_t width = truncToInt32(static_cast<float>(state.editorWidth) * state.editorScale);
+  const int32_t height = truncToInt32(static_cast<float>(state.editorHeight) * state.editorScale);
   while (!editor.host->ready()) Sleep(1);
   if (editor.backDc) renderBackBuffer(editor, editor.backDc, width, height);
 
@@ -134,7 +135,7 @@ void paintEditor(quvGui& editor, HWND window, HDC target) {
 }
 
 void drawControl(quvGui& editor, HDC dc, const GuiControl& control) {
-  const ScaledRect r = scaledRect(control, editor.core->editorScale);
+  const ScaledRect r = scaledRect(control, editor.state->editorScale);
   const float v = currentValue(*editor.core, control);
   if (control.type == kKnob)
     drawKnob(editor, dc, control, r, v);

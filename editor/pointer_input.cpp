@@ -54,14 +54,14 @@ void applyControlValue(const EditorLink& link, GuiControl& control, float value)
       sent = core.paramCache[index];
     }
     link.host->sendValue(index, sent, fresh);
-    markParameterControls(core, index);
+    markParameterControls(*link.state, index);
   }
-  if (core.editorWindow) link.host->repaint();
+  if (link.state->editorWindow) link.host->repaint();
 }
 
 bool pressPointer(const EditorLink& link, PointerState& state, uint32_t message, int32_t x,
                   int32_t y) {
-  GuiControl* hit = hitTest(*link.core, x, y);
+  GuiControl* hit = hitTest(*link.state, x, y);
   if (hit) {
     state.anchorX = x;
     state.anchorY = y;
@@ -84,7 +84,7 @@ bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t
   if (!control) return true;
   if (control->type != kKnob) return false;
   const PluginCore& core = *link.core;
-  const ScaledRect r = scaledRect(*control, core.editorScale);
+  const ScaledRect r = scaledRect(*control, link.state->editorScale);
   // Upward is positive; the anchor follows the pointer so each move counts
   // from the one before.
   const int32_t dx = saturateToInt32(int64_t{x} - state.anchorX);
@@ -110,10 +110,10 @@ bool releasePointer(const EditorLink& link, PointerState& state, uint32_t messag
 
 void abandonDrag(const EditorLink& link, PointerState& state) { endDrag(link, state); }
 
-GuiControl* dropTarget(const PluginCore& core, int32_t x, int32_t y) {
+GuiControl* dropTarget(const PluginCore& core, const EditorState& state, int32_t x, int32_t y) {
   if (!core.controlCallback) return nullptr;
-  for (GuiControl* c = core.controlList; c; c = c->next) {
-    if ((c->style & styleCallback) && containsPoint(scaledRect(*c, core.editorScale), x, y))
+  for (GuiControl* c = state.controlList; c; c = c->next) {
+    if ((c->style & styleCallback) && containsPoint(scaledRect(*c, state.editorScale), x, y))
       return c;
   }
   return nullptr;

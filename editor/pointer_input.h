@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "editor/editor_host.h"
+#include "editor/editor_state.h"
 #include "engine/plugin_core.h"
 
 namespace corvane {
@@ -18,9 +19,10 @@ struct PointerState {
   GuiControl* focusControl = nullptr;  // last control pressed
 };
 
-// The editor's state in the core and the plug-in around it.
+// The plug-in's core, the editor's own state and the plug-in around it.
 struct EditorLink {
   PluginCore* core;
+  EditorState* state;
   EditorHost* host;
 };
 
@@ -50,7 +52,7 @@ void abandonDrag(const EditorLink& link, PointerState& state);
 
 // The control that takes a file dropped at (x, y): the first one there that
 // reports to the control callback, while a callback is registered.
-GuiControl* dropTarget(const PluginCore& core, int32_t x, int32_t y);
+GuiControl* dropTarget(const PluginCore& core, const EditorState& state, int32_t x, int32_t y);
 
 // Tells the callback about a drop whose path is already in droppedFilePath,
 // then repaints the control.

@@ -22,7 +22,7 @@ extern std::atomic<int32_t> editorUseCount;
 
 class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
  public:
-  quvGui(vst::AudioEffectX& effect, PluginCore& core, EditorHost& host);
+  quvGui(vst::AudioEffectX& effect, PluginCore& core, EditorState& state, EditorHost& host);
   ~quvGui() override;
 
   // Creates the editor window in the host's parent window.
@@ -41,16 +41,17 @@ class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
   HBITMAP backBitmap = nullptr;
   HDC backDc = nullptr;
   PluginCore* core;
+  EditorState* state;
   vst::AudioEffectX* plugin;
   EditorHost* host;
 
  private:
   // touchCore is false in the destructor: the base deletes the editor after the
-  // plug-in object (and so the core) has been destroyed, so from there only the
-  // editor's own copy of the window handle may be used.
+  // plug-in object (and so its core and editor state) has been destroyed, so
+  // from there only the editor's own copy of the window handle may be used.
   void releaseWindow(bool touchCore = true);
 
-  HWND window_ = nullptr;  // the open window, as also published in core->editorWindow
+  HWND window_ = nullptr;  // the open window, as also published in state->editorWindow
 };
 
 // The window procedure of the editor's class.

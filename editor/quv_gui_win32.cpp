@@ -54,10 +54,15 @@ bool editorClassRegistered(const char* name) {
 
 HINSTANCE editorModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
-quvGui::quvGui(vst::AudioEffectX& effect, PluginCore& pluginCore, EditorHost& pluginHost)
-    : AEffGUIEditor(&effect), core(&pluginCore), plugin(&effect), host(&pluginHost) {
+quvGui::quvGui(vst::AudioEffectX& effect, PluginCore& pluginCore, EditorState& editorState,
+               EditorHost& pluginHost)
+    : AEffGUIEditor(&effect),
+      core(&pluginCore),
+      state(&editorState),
+      plugin(&effect),
+      host(&pluginHost) {
   ++editorUseCount;
-  rect_ = editorRect(*core);
+  rect_ = editorRect(*state);
 }
 
 quvGui::~quvGui() {
@@ -70,7 +75,7 @@ quvGui::~quvGui() {
 }
 
 EditorLink quvGui::link() const {
-  return EditorLink{core, host};
+  return EditorLink{core, state, host};
 }
 
 bool quvGui::open(void* parentWindow) {
@@ -82,7 +87,7 @@ bool quvGui::open(void* parentWindow) {
   releaseWindow();
   if (!windowClassName[0]) {
     HostReadScope read(*host);  // the layout reads every parameter
-    layoutControls(*core);
+    layoutControls(*state, *core);
   }
 
   osVersion = OSVERSIONINFOEXA{};
@@ -106,7 +111,7 @@ bool quvGui::open(void* parentWindow) {
   HWND window =
       CreateWindowExA(exStyle, windowClassName, "Window", kWindowStyle, 0, 0, rect_.right,
                       rect_.bottom, static_cast<HWND>(parentWindow), nullptr, module, this);
-  core->editorWindow = window;
+  state->editorWindow = window;
   window_ = window;
 
   HDC windowDc = GetDC(window);
@@ -117,7 +122,7 @@ bool quvGui::open(void* parentWindow) {
   if (backDc) SetBkMode(backDc, TRANSPARENT);
 
   if (!replacesWindow) ++editorUseCount;
-  core->fullRepaintCount = kFullRepaintsAfterOpen;
+  state->fullRepaintCount = kFullRepaintsAfterOpen;
   return true;
 }
 
@@ -144,7 +149,7 @@ void quvGui::releaseWindow(bool touchCore) {
     DestroyWindow(window_);
     window_ = nullptr;
   }
-  if (touchCore) core->editorWindow = nullptr;
+  if (touchCore) state->editorWindow = nullptr;
   // The release that ends a drag went to the window that is gone.
   pointer.dragControl = nullptr;
 }

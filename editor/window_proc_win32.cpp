@@ -27,16 +27,17 @@ int32_t pointerY(LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0
 bool shiftDown() { return GetKeyState(VK_SHIFT) < 0; }
 
 void handleDrop(quvGui& editor, HDROP drop) {
-  PluginCore& core = *editor.core;
+  EditorState& state = *editor.state;
   POINT cursor{};
   RECT windowRect{};
   GetCursorPos(&cursor);
-  GetWindowRect(static_cast<HWND>(core.editorWindow), &windowRect);
-  GuiControl* target = dropTarget(core, cursor.x - windowRect.left, cursor.y - windowRect.top);
+  GetWindowRect(static_cast<HWND>(state.editorWindow), &windowRect);
+  GuiControl* target =
+      dropTarget(*editor.core, state, cursor.x - windowRect.left, cursor.y - windowRect.top);
   if (target) {
-    if (DragQueryFileA(drop, 0, core.droppedFilePath, sizeof core.droppedFilePath) == 0)
-      core.droppedFilePath[0] = 0;
-    core.droppedFilePath[sizeof core.droppedFilePath - 1] = 0;
+    if (DragQueryFileA(drop, 0, state.droppedFilePath, sizeof state.droppedFilePath) == 0)
+      state.droppedFilePath[0] = 0;
+    state.droppedFilePath[sizeof state.droppedFilePath - 1] = 0;
     deliverDrop(editor.link(), *target);
   }
   DragFinish(drop);

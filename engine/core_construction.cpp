@@ -37,8 +37,6 @@ namespace {
 constexpr int32_t kVendorVersion = 201;
 constexpr int32_t kUniqueId = 0x7176727A;  // "qvrz"
 constexpr uint8_t kNumAudioChannels = 2;
-constexpr int32_t kEditorWidth = 364;
-constexpr int32_t kEditorHeight = 104;
 constexpr float kFirstChannelBendRange = 1.09f;  // about 1.5 semitones
 constexpr float kDefaultBendRange = 2.0f;
 constexpr float kMainFilterQ = 0.9f;
@@ -129,9 +127,6 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   initLevelDelay(engine->levelDelayLine);
 
   core.engine = engine;
-  core.editorWidth = kEditorWidth;
-  core.editorHeight = kEditorHeight;
-  core.editorScale = 1.0f;
   core.controlCallback = loader;
 
   core.midiChannels[0].bendRange = kFirstChannelBendRange;

@@ -97,7 +97,6 @@ struct Engine {
   VoiceLfo voiceLfo[kNumVoices];
   int32_t tableLength;
   int32_t curveLength;
-  GuiControl controls[kNumControls];
   // How renderBlock computes (engine/sound_kernels.h); null means scalar.
   const SoundKernels* kernels;
   VoiceScratch voiceScratch;

@@ -88,9 +88,10 @@ int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
 
 // Chunk loads add a full repaint of the open editor to those already asked for.
 void quvVst::requestFullRepaint() {
-  if (core.editorWindow == nullptr) return;
-  if (core.fullRepaintCount < std::numeric_limits<int32_t>::max()) ++core.fullRepaintCount;
-  requestEditorRepaint(core);
+  if (editorState.editorWindow == nullptr) return;
+  if (editorState.fullRepaintCount < std::numeric_limits<int32_t>::max())
+    ++editorState.fullRepaintCount;
+  requestEditorRepaint(editorState);
 }
 
 }  // namespace corvane

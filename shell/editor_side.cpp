@@ -23,6 +23,6 @@ void quvVst::noteToHost(HostNote note, int32_t index, float value) {
   tellHost(core, note, index, value);
 }
 
-void quvVst::repaint() { requestEditorRepaint(core); }
+void quvVst::repaint() { requestEditorRepaint(editorState); }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 
 #include "dsp/parameters.h"
 #include "editor/editor_hooks.h"
+#include "editor/gui_controls.h"
 #include "shell/parameter_change.h"
 #include "shell/quv_vst.h"
 
@@ -63,9 +64,9 @@ void quvVst::setProgram(int32_t program) {
     cachedParamIndex = -1;
     refreshParamCacheHeld();
   }
-  if (core.editorWindow != nullptr) {
-    core.fullRepaintCount = 1;
-    requestEditorRepaint(core);
+  if (editorState.editorWindow != nullptr) {
+    editorState.fullRepaintCount = 1;
+    requestEditorRepaint(editorState);
   }
 }
 
@@ -100,9 +101,7 @@ void quvVst::setParameter(int32_t index, float value) {
     if (cachedParamIndex == index) cachedParamIndex = -1;
     if (value == core.paramCache[index]) return;
     core.paramCache[index] = value;
-    for (GuiControl* control = core.controlList; control != nullptr; control = control->next) {
-      if (control->paramIndex == index) control->changed = 1;
-    }
+    markParameterControls(editorState, index);
   });
 }
 

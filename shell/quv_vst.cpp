@@ -111,7 +111,7 @@ void quvVst::abandonConstruction(bool coreBuilt) {
 void quvVst::attachEditor() {
   vst::AEffEditor* editor = nullptr;
   try {
-    editor = createEditor(*this, core, *this);
+    editor = createEditor(*this, core, editorState, *this);
   } catch (...) {
     abandonConstruction(true);
   }

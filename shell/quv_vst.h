@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "editor/editor_host.h"
+#include "editor/editor_state.h"
 #include "engine/engine.h"
 #include "engine/plugin_core.h"
 #include "shell/update_gate.h"
@@ -89,6 +90,7 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
 
   // Shared with the editor.
   PluginCore core{};
+  EditorState editorState;
   std::atomic<uint8_t> pluginReady{0};
   std::atomic<uint8_t> suspended{1};
   UpdateGate gate;

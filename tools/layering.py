@@ -12,9 +12,9 @@ libraries). The rules: dsp/ and vst/ use nothing of ours, engine/ only dsp/,
 shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
 engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
 hands over), tools/ vst/ and the sound-design text of shell/; no cycle; and no
-editor, host-window or Win32 name in engine/ or dsp/. KNOWN lists what still
-breaks a rule until the seams are mended: the check fails on anything else,
-and on a KNOWN entry that no longer happens (take it out of the list then).
+editor, host-window or Win32 name in engine/ or dsp/. KNOWN lists what may
+still break a rule for a while: the check fails on anything else, and on a
+KNOWN entry that no longer happens (take it out of the list then).
 Python's standard library only.
 """
 import argparse
@@ -45,17 +45,14 @@ LIBRARIES = {
     "corvane_render_lib": "tools",
 }
 # Editor, host-window and Win32 names that have no place in the sound code.
+# (The core's controlCallback is no such name: a function over the core that
+# the editor calls and the shell fills.)
 FOREIGN_NAMES = re.compile(
-    r"\b(GuiControl\w*|Colour|COLORREF|HWND|HDC|WM_[A-Z]+|windows\.h|editorWindow|controlList"
-    r"|controlCallback|droppedFilePath|kMessageLeftButtonUp|quvGui|quvVst|AEffect)\b")
-# What still breaks a rule, until the editor's state moves out of the core
-# record: (kind, from, to) for dependencies, ("names", folder, file) for
-# foreign names.
-KNOWN = {
-    ("names", "engine", "engine/plugin_core.h"),
-    ("names", "engine", "engine/engine.h"),
-    ("names", "engine", "engine/core_construction.cpp"),
-}
+    r"\b(GuiControl\w*|EditorState|Colour|COLORREF|HWND|HDC|WM_[A-Z]+|windows\.h|editorWindow"
+    r"|controlList|droppedFilePath|kMessageLeftButtonUp|quvGui|quvVst|AEffect)\b")
+# What still breaks a rule: (kind, from, to) for dependencies, ("names",
+# folder, file) for foreign names. Nothing today.
+KNOWN = set()
 
 
 def folder_of(path):

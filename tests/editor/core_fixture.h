@@ -44,7 +44,7 @@ class CoreFixture : public ::testing::Test, public EditorHost {
     core.paramCache = paramCache;
     setupSampleRate(core, 44100.0f);
     // Any non-null handle: the portable logic only asks whether a window is open.
-    core.editorWindow = &fakeWindow;
+    editorState.editorWindow = &fakeWindow;
     readyFlag.store(1);
   }
   void TearDown() override {
@@ -52,7 +52,7 @@ class CoreFixture : public ::testing::Test, public EditorHost {
     recorder = nullptr;
   }
 
-  EditorLink link() { return EditorLink{&core, this}; }
+  EditorLink link() { return EditorLink{&core, &editorState, this}; }
 
   bool ready() const override { return readyFlag.load() != 0; }
   void beginRead() override { gate.beginHold(); }
@@ -69,7 +69,7 @@ class CoreFixture : public ::testing::Test, public EditorHost {
 
   // The control at a position in list order (0 = the title).
   GuiControl& control(int n) {
-    GuiControl* c = core.controlList;
+    GuiControl* c = editorState.controlList;
     for (int i = 0; i < n && c; ++i) c = c->next;
     EXPECT_NE(c, nullptr);
     return *c;
@@ -77,7 +77,7 @@ class CoreFixture : public ::testing::Test, public EditorHost {
   GuiControl& knob(int param) { return control(2 + 2 * param); }
 
   void clearMarks() {
-    for (GuiControl* c = core.controlList; c; c = c->next) c->changed = 0;
+    for (GuiControl* c = editorState.controlList; c; c = c->next) c->changed = 0;
   }
 
   static void recordCallback(PluginCore* c, int32_t index, uint32_t message, PluginCore* same) {
@@ -85,6 +85,7 @@ class CoreFixture : public ::testing::Test, public EditorHost {
   }
 
   PluginCore core;
+  EditorState editorState;
   float paramCache[6] = {};
   std::atomic<uint8_t> readyFlag{0};
   UpdateGate gate;

@@ -138,23 +138,23 @@ class EditorDropTest : public EditorInputTest {
 };
 
 TEST_F(EditorDropTest, OnlyTheTitleTakesTheDroppedPath) {
-  std::strcpy(plugin->core.droppedFilePath, "unchanged");
+  std::strcpy(plugin->editorState.droppedFilePath, "unchanged");
   dropAt(150, 60, "C:\\sounds\\knob.txt");  // over the third knob
-  EXPECT_STREQ(plugin->core.droppedFilePath, "unchanged");
+  EXPECT_STREQ(plugin->editorState.droppedFilePath, "unchanged");
   EXPECT_FALSE(repaintPending(window));
   dropAt(300, 10, "C:\\sounds\\group.txt");  // the group label takes no drops
-  EXPECT_STREQ(plugin->core.droppedFilePath, "unchanged");
+  EXPECT_STREQ(plugin->editorState.droppedFilePath, "unchanged");
 
   dropAt(100, 10, "C:\\sounds\\tenor.txt");
-  EXPECT_STREQ(plugin->core.droppedFilePath, "C:\\sounds\\tenor.txt");
+  EXPECT_STREQ(plugin->editorState.droppedFilePath, "C:\\sounds\\tenor.txt");
   EXPECT_TRUE(repaintPending(window));
 }
 
 TEST_F(EditorDropTest, ALongPathIsCutToTheBuffer) {
   const std::string path = "C:\\" + std::string(400, 'a') + ".txt";
   dropAt(100, 10, path);
-  EXPECT_EQ(std::strlen(plugin->core.droppedFilePath), 259u);
-  EXPECT_EQ(std::string(plugin->core.droppedFilePath), path.substr(0, 259));
+  EXPECT_EQ(std::strlen(plugin->editorState.droppedFilePath), 259u);
+  EXPECT_EQ(std::string(plugin->editorState.droppedFilePath), path.substr(0, 259));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(EditorWindowTest, RectangleIsKnownBeforeTheFirstOpen) {
   EXPECT_EQ(rect->left, 0);
   EXPECT_EQ(rect->bottom, 104);
   EXPECT_EQ(rect->right, 364);
-  EXPECT_EQ(plugin->core.controlList, nullptr);  // the layout waits for the open
+  EXPECT_EQ(plugin->editorState.controlList, nullptr);  // the layout waits for the open
   EXPECT_EQ(dispatch(vst::effEditGetRect, 0, 0, nullptr), 0);
 }
 
@@ -93,31 +93,31 @@ TEST_F(EditorWindowTest, OpenMakesTheChildWindowItsClassAndBackBuffer) {
   EXPECT_EQ(GetBkMode(editor->backDc), TRANSPARENT);
 
   EXPECT_EQ(controlCount(), kNumControls);
-  EXPECT_EQ(plugin->core.fullRepaintCount, 2);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 2);
   EXPECT_EQ(editorUseCount.load(), usesBefore + 1);
 }
 
 TEST_F(EditorWindowTest, CloseReleasesAndReopenKeepsTheControls) {
   const int usesBefore = editorUseCount.load();
   HWND first = open();
-  GuiControl* head = plugin->core.controlList;
+  GuiControl* head = plugin->editorState.controlList;
   knob(2).value = 0.33f;
   close();
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(editor->backDc, nullptr);
   EXPECT_EQ(editor->backBitmap, nullptr);
-  EXPECT_EQ(plugin->core.editorWindow, nullptr);
+  EXPECT_EQ(plugin->editorState.editorWindow, nullptr);
   EXPECT_EQ(editor->getSystemWindow(), nullptr);
   EXPECT_EQ(editorUseCount.load(), usesBefore);
 
   const std::string className = editor->windowClassName;
   HWND second = open();
   EXPECT_TRUE(IsWindow(second));
-  EXPECT_EQ(plugin->core.controlList, head);  // not rebuilt
+  EXPECT_EQ(plugin->editorState.controlList, head);  // not rebuilt
   EXPECT_EQ(controlCount(), kNumControls);
   EXPECT_EQ(knob(2).value, 0.33f);
   EXPECT_EQ(className, editor->windowClassName);
-  EXPECT_EQ(plugin->core.fullRepaintCount, 2);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 2);
 }
 
 TEST_F(EditorWindowTest, CloseWithoutOpenReleasesNothingButCounts) {
@@ -233,7 +233,7 @@ TEST_F(EditorWindowTest, PartialRepaintDrawsOnlyMarkedControlsButCopiesEverythin
   EXPECT_EQ(p.at(66, 26), kSpot);
   EXPECT_EQ(knob(0).changed, 0);
 
-  plugin->core.fullRepaintCount = 1;  // a full repaint redraws everything
+  plugin->editorState.fullRepaintCount = 1;  // a full repaint redraws everything
   InvalidateRect(window, nullptr, FALSE);
   paintNow(window);
   p = capture(window, ReadBack::windowDc);
@@ -259,10 +259,10 @@ TEST_F(EditorWindowTest, HostParameterChangeMarksWithoutRepaintProgramChangeRepa
   EXPECT_EQ(p.at(180 + 49, 34), 0x084408u);
 
   dispatch(vst::effSetProgram, 0, 3);
-  EXPECT_EQ(plugin->core.fullRepaintCount, 1);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 1);
   EXPECT_TRUE(repaintPending(window));
   paintNow(window);
-  EXPECT_EQ(plugin->core.fullRepaintCount, 0);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 0);
   EXPECT_FALSE(repaintPending(window));
 }
 
@@ -275,8 +275,8 @@ TEST_F(EditorWindowTest, PaintingLeavesNoGdiObjectBehind) {
   const int before = testing::liveGdiObjects();
   ASSERT_GT(before, 0);
   for (int i = 0; i < 100; ++i) {
-    if (i % 2 == 0) plugin->core.fullRepaintCount = 1;
-    for (GuiControl* c = plugin->core.controlList; c; c = c->next) c->changed = 1;
+    if (i % 2 == 0) plugin->editorState.fullRepaintCount = 1;
+    for (GuiControl* c = plugin->editorState.controlList; c; c = c->next) c->changed = 1;
     InvalidateRect(window, nullptr, FALSE);
     paintNow(window);
   }

@@ -41,11 +41,11 @@ const Expected kPanel[kNumControls] = {
 };
 
 TEST_F(LayoutTest, BuildsTheFourteenControlsInListOrder) {
-  layoutControls(core);
-  EXPECT_EQ(core.frameColour, 0x555555u);
-  EXPECT_EQ(core.backgroundColour, 0x888888u);
-  const GuiControl* c = core.controlList;
-  EXPECT_EQ(c, &core.engine->controls[0]);  // the engine owns the records
+  layoutControls(editorState, core);
+  EXPECT_EQ(editorState.frameColour, 0x555555u);
+  EXPECT_EQ(editorState.backgroundColour, 0x888888u);
+  const GuiControl* c = editorState.controlList;
+  EXPECT_EQ(c, &editorState.controls[0]);  // the editor state owns the records
   for (int i = 0; i < kNumControls; ++i) {
     ASSERT_NE(c, nullptr) << "list ends after " << i;
     const Expected& e = kPanel[i];
@@ -75,7 +75,7 @@ TEST_F(LayoutTest, BuildsTheFourteenControlsInListOrder) {
 TEST_F(LayoutTest, PrimesTheCacheFromTheEngineButNotForTheTitle) {
   for (float& v : paramCache) v = -1.0f;
   char text[64];
-  layoutControls(core);
+  layoutControls(editorState, core);
   for (int i = 0; i < kNumParameters; ++i)
     EXPECT_EQ(paramCache[i], readParameter(core, i, text)) << i;
   // The title's index 100 is no parameter: its value is its own.
@@ -85,18 +85,18 @@ TEST_F(LayoutTest, PrimesTheCacheFromTheEngineButNotForTheTitle) {
 }
 
 TEST_F(LayoutTest, FillsTheEditorWithItsMargins) {
-  layoutControls(core);
+  layoutControls(editorState, core);
   int32_t right = 0, bottom = 0, left = 1000, top = 1000;
-  for (const GuiControl* c = core.controlList; c; c = c->next) {
+  for (const GuiControl* c = editorState.controlList; c; c = c->next) {
     right = std::max(right, c->x + c->width);
     bottom = std::max(bottom, c->y + c->height);
     left = std::min(left, c->x);
     top = std::min(top, c->y);
   }
   EXPECT_EQ(left, 4);
-  EXPECT_EQ(right, core.editorWidth - 4);
+  EXPECT_EQ(right, editorState.editorWidth - 4);
   EXPECT_EQ(top, 2);
-  EXPECT_EQ(bottom, core.editorHeight - 2);
+  EXPECT_EQ(bottom, editorState.editorHeight - 2);
 }
 
 TEST_F(LayoutTest, AddControlAppendsAndPrimes) {
@@ -105,9 +105,9 @@ TEST_F(LayoutTest, AddControlAppendsAndPrimes) {
   second.paramIndex = 3;
   second.next = &first;  // stale link: must be cut
   paramCache[3] = -1.0f;
-  addControl(core, first);
-  addControl(core, second);
-  EXPECT_EQ(core.controlList, &first);
+  addControl(editorState, core, first);
+  addControl(editorState, core, second);
+  EXPECT_EQ(editorState.controlList, &first);
   EXPECT_EQ(first.next, &second);
   EXPECT_EQ(second.next, nullptr);
   EXPECT_EQ(first.changed, 1);
@@ -117,7 +117,7 @@ TEST_F(LayoutTest, AddControlAppendsAndPrimes) {
 }
 
 TEST_F(LayoutTest, HitTestIncludesEdgesAndTakesTheFirstInListOrder) {
-  layoutControls(core);
+  layoutControls(editorState, core);
   struct Case {
     int32_t x, y;
     int expected;  // position in the list, -1 for none
@@ -128,7 +128,7 @@ TEST_F(LayoutTest, HitTestIncludesEdgesAndTakesTheFirstInListOrder) {
       {32, 82, 3}, {360, 102, 13}, {361, 102, -1}, {-5, -5, -1}, {10000, 50, -1},
   };
   for (const Case& c : cases) {
-    GuiControl* hit = hitTest(core, c.x, c.y);
+    GuiControl* hit = hitTest(editorState, c.x, c.y);
     if (c.expected < 0)
       EXPECT_EQ(hit, nullptr) << c.x << "," << c.y;
     else
@@ -140,23 +140,20 @@ TEST_F(LayoutTest, HitTestIncludesEdgesAndTakesTheFirstInListOrder) {
   over.y = 0;
   over.width = 400;
   over.height = 200;
-  addControl(core, over);
-  EXPECT_EQ(hitTest(core, 32, 50), &control(2));
-  EXPECT_EQ(hitTest(core, 62, 50), &over);
+  addControl(editorState, core, over);
+  EXPECT_EQ(hitTest(editorState, 32, 50), &control(2));
+  EXPECT_EQ(hitTest(editorState, 62, 50), &over);
 }
 
 TEST(EditorRect, IsTheEditorSizeInPixels) {
-  PluginCore core{};
-  core.editorWidth = 364;
-  core.editorHeight = 104;
-  core.editorScale = 1.0f;
-  vst::ERect r = editorRect(core);
+  EditorState state;  // 364 x 104 at scale 1 until the editor says otherwise
+  vst::ERect r = editorRect(state);
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.left, 0);
   EXPECT_EQ(r.bottom, 104);
   EXPECT_EQ(r.right, 364);
-  core.editorScale = 1000.0f;  // beyond 16 bits: capped, not wrapped
-  EXPECT_EQ(editorRect(core).right, 32767);
+  state.editorScale = 1000.0f;  // beyond 16 bits: capped, not wrapped
+  EXPECT_EQ(editorRect(state).right, 32767);
 }
 
 }  // namespace

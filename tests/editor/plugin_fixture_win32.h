@@ -29,7 +29,7 @@ class PluginFixture : public ::testing::Test {
   }
   HWND open() {
     EXPECT_EQ(dispatch(vst::effEditOpen, 0, 0, frame.window), 1);
-    return static_cast<HWND>(plugin->core.editorWindow);
+    return static_cast<HWND>(plugin->editorState.editorWindow);
   }
   void close() { dispatch(vst::effEditClose); }
   void setParameter(int32_t index, float v) { effect->setParameter(effect, index, v); }
@@ -47,10 +47,10 @@ class PluginFixture : public ::testing::Test {
       InvalidateRect(window, nullptr, FALSE);
       paintNow(window);
     }
-    ASSERT_EQ(plugin->core.fullRepaintCount, 0);
+    ASSERT_EQ(plugin->editorState.fullRepaintCount, 0);
   }
   GuiControl& control(int n) {
-    GuiControl* c = plugin->core.controlList;
+    GuiControl* c = plugin->editorState.controlList;
     for (int i = 0; i < n && c; ++i) c = c->next;
     EXPECT_NE(c, nullptr);
     return *c;
@@ -58,7 +58,7 @@ class PluginFixture : public ::testing::Test {
   GuiControl& knob(int param) { return control(2 + 2 * param); }
   int controlCount() {
     int n = 0;
-    for (GuiControl* c = plugin->core.controlList; c; c = c->next) ++n;
+    for (GuiControl* c = plugin->editorState.controlList; c; c = c->next) ++n;
     return n;
   }
 

@@ -17,7 +17,7 @@ class PointerInputTest : public testing::CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    layoutControls(core);
+    layoutControls(editorState, core);
     clearMarks();
   }
   // Centre of a control in pixels.
@@ -35,7 +35,7 @@ class PointerInputTest : public testing::CoreFixture {
   int windowAmount() { return core.engine->currentProgram->windowAmount; }
   int markedCount() {
     int n = 0;
-    for (GuiControl* c = core.controlList; c; c = c->next) n += c->changed;
+    for (GuiControl* c = editorState.controlList; c; c = c->next) n += c->changed;
     return n;
   }
 
@@ -226,7 +226,7 @@ TEST_F(PointerInputTest, ApplyControlValueResendsForOutOfRangeAndNotANumber) {
   applyControlValue(link(), k, 1.0f);
   EXPECT_EQ(windowAmount(), 100);
   // Without an open window nothing asks for a repaint.
-  core.editorWindow = nullptr;
+  editorState.editorWindow = nullptr;
   repaints = 0;
   applyControlValue(link(), k, 0.0f);
   EXPECT_EQ(repaints, 0);
@@ -307,18 +307,18 @@ TEST_F(PointerInputTest, AnEditEndsWhenAnotherPressOrTheWindowTakesTheDrag) {
 
 TEST_F(PointerInputTest, OnlyTheTitleTakesDrops) {
   GuiControl& title = control(0);
-  EXPECT_EQ(dropTarget(core, 4, 2), &title);
-  EXPECT_EQ(dropTarget(core, 240, 22), &title);
-  EXPECT_EQ(dropTarget(core, 300, 10), nullptr);  // the group label
-  EXPECT_EQ(dropTarget(core, 32, 50), nullptr);   // a knob
-  EXPECT_EQ(dropTarget(core, 241, 10), nullptr);
+  EXPECT_EQ(dropTarget(core, editorState, 4, 2), &title);
+  EXPECT_EQ(dropTarget(core, editorState, 240, 22), &title);
+  EXPECT_EQ(dropTarget(core, editorState, 300, 10), nullptr);  // the group label
+  EXPECT_EQ(dropTarget(core, editorState, 32, 50), nullptr);   // a knob
+  EXPECT_EQ(dropTarget(core, editorState, 241, 10), nullptr);
   deliverDrop(link(), title);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].message, kMessageDropFiles);
   EXPECT_EQ(calls[0].paramIndex, 100);
   EXPECT_EQ(repaints, 1);
   core.controlCallback = nullptr;
-  EXPECT_EQ(dropTarget(core, 4, 2), nullptr);
+  EXPECT_EQ(dropTarget(core, editorState, 4, 2), nullptr);
 }
 
 }  // namespace

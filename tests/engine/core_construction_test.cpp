@@ -28,9 +28,6 @@ TEST(CoreConstruction, HeaderAndEngineHoldTheirFirstValues) {
   EXPECT_EQ(core.numOutputs, 2);
   EXPECT_EQ(core.isSynth, 1);
   EXPECT_EQ(core.programChunks, 1);
-  EXPECT_EQ(core.editorWidth, 364);
-  EXPECT_EQ(core.editorHeight, 104);
-  EXPECT_EQ(core.editorScale, 1.0f);
   EXPECT_FLOAT_EQ(core.midiChannels[0].bendRange, 1.09f);
   for (int c = 1; c < 16; ++c) EXPECT_EQ(core.midiChannels[c].bendRange, 2.0f) << c;
 

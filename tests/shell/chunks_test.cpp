@@ -304,29 +304,29 @@ TEST_F(ChunksTest, WholeRecordsAreCopiedUpToTheLastProgram) {
 TEST_F(ChunksTest, AcceptedAndRefusedChunksRefreshParamCacheAndRepaint) {
   auto records = distinctRecords(1);
   records[0].windowAmount = 42;
-  core().editorWindow = fakeEditorWindow();
-  core().fullRepaintCount = 0;
+  plugin->editorState.editorWindow = fakeEditorWindow();
+  plugin->editorState.fullRepaintCount = 0;
 
   fillParamCache(kUnset);
   ASSERT_EQ(plugin->setChunk(records.data(), kRecordSize, true), kRecordSize);
   expectParamCacheFresh();
   EXPECT_EQ(core().paramCache[0], 42 * 0.01f);
-  EXPECT_EQ(core().fullRepaintCount, 1);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 1);
 
   fillParamCache(kUnset);
   records[0].recordFormat = 2;
   ASSERT_EQ(plugin->setChunk(records.data(), kRecordSize, true), 0);
   expectParamCacheFresh();
-  EXPECT_EQ(core().fullRepaintCount, 2);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 2);
 
   fillParamCache(kUnset);
   ASSERT_EQ(plugin->setChunk(nullptr, -5, true), 0);
   expectParamCacheFresh();
-  EXPECT_EQ(core().fullRepaintCount, 3);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 3);
 
-  core().editorWindow = nullptr;
+  plugin->editorState.editorWindow = nullptr;
   plugin->setChunk(records.data(), kRecordSize, true);
-  EXPECT_EQ(core().fullRepaintCount, 3);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 3);
 }
 
 bool allFinite(const std::vector<float>& samples) {

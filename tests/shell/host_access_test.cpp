@@ -50,8 +50,8 @@ TEST_F(HostAccessTest, ProgramNameIsCutTo24CharactersEvenWithoutTerminator) {
 
 TEST_F(HostAccessTest, SetProgramSelectsAppliesAndRefreshes) {
   fillParamCache(kUnset);
-  core().editorWindow = fakeEditorWindow();
-  core().fullRepaintCount = 0;
+  plugin->editorState.editorWindow = fakeEditorWindow();
+  plugin->editorState.fullRepaintCount = 0;
   plugin->setProgram(5);
 
   EXPECT_EQ(core().currentProgramNumber, 5);
@@ -62,7 +62,7 @@ TEST_F(HostAccessTest, SetProgramSelectsAppliesAndRefreshes) {
   plugin->getProgramName(name);
   EXPECT_STREQ(name, "Trumpet 3");
   expectParamCacheFresh();
-  EXPECT_EQ(core().fullRepaintCount, 1);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 1);
 }
 
 TEST_F(HostAccessTest, SetProgramWithCurrentNumberRefreshesWithoutReapplying) {
@@ -70,26 +70,26 @@ TEST_F(HostAccessTest, SetProgramWithCurrentNumberRefreshesWithoutReapplying) {
   program(3).hpfFreq = 321.0f;  // applied only if the program were re-applied
   float liveHighPass = engine().highPass.frequency;
   fillParamCache(kUnset);
-  core().editorWindow = fakeEditorWindow();
-  core().fullRepaintCount = 4;
+  plugin->editorState.editorWindow = fakeEditorWindow();
+  plugin->editorState.fullRepaintCount = 4;
 
   plugin->setProgram(3);
   EXPECT_EQ(engine().highPass.frequency, liveHighPass);
   expectParamCacheFresh();
-  EXPECT_EQ(core().fullRepaintCount, 1);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 1);
 }
 
 TEST_F(HostAccessTest, SetProgramWithoutEditorRequestsNoRepaint) {
-  core().fullRepaintCount = 0;
+  plugin->editorState.fullRepaintCount = 0;
   plugin->setProgram(4);
-  EXPECT_EQ(core().fullRepaintCount, 0);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 0);
 }
 
 TEST_F(HostAccessTest, SetProgramOutsideTheProgramsChangesNothing) {
   plugin->setProgram(2);
   fillParamCache(kUnset);
-  core().editorWindow = fakeEditorWindow();
-  core().fullRepaintCount = 0;
+  plugin->editorState.editorWindow = fakeEditorWindow();
+  plugin->editorState.fullRepaintCount = 0;
   auto before = bank();
   for (int32_t p : {-1, 20, 21, INT_MIN, INT_MAX}) {
     plugin->setProgram(p);
@@ -98,7 +98,7 @@ TEST_F(HostAccessTest, SetProgramOutsideTheProgramsChangesNothing) {
     EXPECT_EQ(engine().currentProgram, &program(2)) << p;
   }
   EXPECT_EQ(core().paramCache[0], kUnset);
-  EXPECT_EQ(core().fullRepaintCount, 0);
+  EXPECT_EQ(plugin->editorState.fullRepaintCount, 0);
   EXPECT_EQ(bank(), before);
 }
 
@@ -111,7 +111,7 @@ class ParameterMarksTest : public StatePluginTest {
       controls[k].paramIndex = k == 1 ? 1 : 0;
       controls[k].next = k < 2 ? &controls[k + 1] : nullptr;
     }
-    core().controlList = &controls[0];
+    plugin->editorState.controlList = &controls[0];
   }
   void clearMarks() {
     for (GuiControl& c : controls) c.changed = 0;

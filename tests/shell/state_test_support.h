@@ -32,11 +32,11 @@ class StatePluginTest : public ::testing::Test {
   void SetUp() override {
     plugin = std::make_unique<quvVst>(versionOnlyHost);
     plugin->setSampleRate(44100.0f);
-    savedControlList = core().controlList;
+    savedControlList = plugin->editorState.controlList;
   }
   void TearDown() override {
-    core().editorWindow = nullptr;
-    core().controlList = savedControlList;
+    plugin->editorState.editorWindow = nullptr;
+    plugin->editorState.controlList = savedControlList;
   }
 
   PluginCore& core() { return plugin->core; }
