@@ -90,7 +90,7 @@ SavedProject editAndSave(int32_t programNumber) {
   return saved;
 }
 
-enum class Order { Ardour, ChunkOnly };
+enum class Order { ardour, chunkOnly };
 
 // Ardour's reload: parameters first (into whatever program is current), the
 // program number, then the chunk, and resumes on either side.
@@ -148,7 +148,7 @@ TEST_P(ProjectReload, SoundsExactlyAsSaved) {
 
   PluginInstance fresh(builtPlugin().entry("VSTPluginMain"));
   ASSERT_NE(fresh.effect, nullptr);
-  if (c.order == Order::Ardour) {
+  if (c.order == Order::ardour) {
     reloadLikeArdour(fresh, saved, c.programChunk);
   } else {
     reloadChunkOnly(fresh, saved, c.programChunk);
@@ -167,14 +167,14 @@ TEST_P(ProjectReload, SoundsExactlyAsSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostOrders, ProjectReload,
-    ::testing::Values(ReloadCase{"ardour_bank_program_0", 0, false, Order::Ardour},
-                      ReloadCase{"ardour_bank_program_12", 12, false, Order::Ardour},
-                      ReloadCase{"ardour_program_chunk_program_0", 0, true, Order::Ardour},
-                      ReloadCase{"ardour_program_chunk_program_12", 12, true, Order::Ardour},
-                      ReloadCase{"chunk_only_bank_program_0", 0, false, Order::ChunkOnly},
-                      ReloadCase{"chunk_only_bank_program_12", 12, false, Order::ChunkOnly},
-                      ReloadCase{"chunk_only_program_chunk_program_0", 0, true, Order::ChunkOnly},
-                      ReloadCase{"chunk_only_program_chunk_program_12", 12, true, Order::ChunkOnly}),
+    ::testing::Values(ReloadCase{"ardour_bank_program_0", 0, false, Order::ardour},
+                      ReloadCase{"ardour_bank_program_12", 12, false, Order::ardour},
+                      ReloadCase{"ardour_program_chunk_program_0", 0, true, Order::ardour},
+                      ReloadCase{"ardour_program_chunk_program_12", 12, true, Order::ardour},
+                      ReloadCase{"chunk_only_bank_program_0", 0, false, Order::chunkOnly},
+                      ReloadCase{"chunk_only_bank_program_12", 12, false, Order::chunkOnly},
+                      ReloadCase{"chunk_only_program_chunk_program_0", 0, true, Order::chunkOnly},
+                      ReloadCase{"chunk_only_program_chunk_program_12", 12, true, Order::chunkOnly}),
     [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
