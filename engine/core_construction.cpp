@@ -19,17 +19,18 @@ namespace corvane {
 float noteFrequency[128];
 
 // The effect name, vendor and product, then each parameter's name and label
-// (at kFirstParameterString + 2 x index and one after).
+// (at kFirstParameterString + 2 x index and one after), a parameter to a line.
+// clang-format off
 const char* const kHostStrings[kNumStrings] = {
-    "quv417(Corvane)",         "quv",
-    "Corvane",                 kParameterTable[0].name,
-    kParameterTable[0].label,  kParameterTable[1].name,
-    kParameterTable[1].label,  kParameterTable[2].name,
-    kParameterTable[2].label,  kParameterTable[3].name,
-    kParameterTable[3].label,  kParameterTable[4].name,
-    kParameterTable[4].label,  kParameterTable[5].name,
-    kParameterTable[5].label,
+    "quv417(Corvane)", "quv", "Corvane",
+    kParameterTable[0].name, kParameterTable[0].label,
+    kParameterTable[1].name, kParameterTable[1].label,
+    kParameterTable[2].name, kParameterTable[2].label,
+    kParameterTable[3].name, kParameterTable[3].label,
+    kParameterTable[4].name, kParameterTable[4].label,
+    kParameterTable[5].name, kParameterTable[5].label,
 };
+// clang-format on
 static_assert(kNumStrings == kFirstParameterString + 2 * kNumParameters);
 
 namespace {

@@ -132,6 +132,8 @@ constexpr int8_t kBaritoneSplit = 50;
 }  // namespace
 
 // Constant-initialised, so the engine may copy it during any static start-up.
+// Laid out by hand, one field group per line, as a sound designer reads it.
+// clang-format off
 constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
     // 0: a reedy pair of modulated sines over a cosine trapezoid with long gap
     // and dip stages (the hollow, nasal middle of the alto), an 11:1 modulator
@@ -522,5 +524,6 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
     {},
     {},
 };
+// clang-format on
 
 }  // namespace corvane
