@@ -1,6 +1,7 @@
 // One pass of the fast voice path, written once for any SIMD flavour S
 // (dsp/simd_sse2.h, dsp/simd_avx2.h) and compiled once per instruction set by
-// voice_pass_sse2.cpp and voice_pass_avx2.cpp. Lane j carries voice j through
+// voice_pass_sse2.cpp, voice_pass_avx2.cpp and voice_pass_avx512.cpp (the
+// AVX2 flavour in AVX-512 encodings). Lane j carries voice j through
 // the very operations of renderVoiceSample and stepEnvelope, in their order;
 // what differs is only the grouping: all envelopes of the pass first, then
 // the phases, then the table reads, then the sum in voice order.
