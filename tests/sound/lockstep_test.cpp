@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "lockstep.h"
-#include "render_digest.h"
 #include "shell/quv_vst.h"
 
 namespace corvane::sound {
@@ -17,30 +17,20 @@ constexpr int kSteps = CORVANE_LOCKSTEP_STEPS;  // the sanitizer builds run many
 constexpr int kSteps = 12000;
 #endif
 
-class LockstepOfKernel : public ::testing::TestWithParam<KernelKind> {};
+// One test per kernel and seed, so that ctest spreads them over the processors.
+using LockstepParameters = std::tuple<KernelKind, uint64_t>;  // kernel, seed
+class LockstepOfKernel : public ::testing::TestWithParam<LockstepParameters> {};
 
 TEST_P(LockstepOfKernel, AgreesWithTheScalarPathInEveryBit) {
-  const SoundKernels* kernels = kernelsOf(GetParam());
+  const auto [kind, seed] = GetParam();
+  const SoundKernels* kernels = kernelsOf(kind);
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
-  // Three seeds side by side.
-  constexpr int kSeeds = 3;
-  std::string failures[kSeeds];
-  int64_t samples[kSeeds] = {};
-  runParallel(kSeeds, digestThreads(), [&](size_t k) {
-    Lockstep lockstep(*kernels, k + 1);
-    for (int step = 0; step < kSteps && failures[k].empty(); ++step) {
-      const std::string difference = lockstep.step();
-      if (!difference.empty()) {
-        failures[k] = "seed " + std::to_string(k + 1) + ", step " + std::to_string(step) + ": " +
-                      difference;
-      }
-    }
-    samples[k] = lockstep.samplesCompared();
-  });
-  for (int k = 0; k < kSeeds; ++k) {
-    EXPECT_EQ(failures[k], "") << kernels->name;
-    EXPECT_GT(samples[k], kSteps * 20);
+  Lockstep lockstep(*kernels, seed);
+  for (int step = 0; step < kSteps; ++step) {
+    const std::string difference = lockstep.step();
+    ASSERT_EQ(difference, "") << kernels->name << ", seed " << seed << ", step " << step;
   }
+  EXPECT_GT(lockstep.samplesCompared(), kSteps * 20);
 }
 
 // The harness must see a difference when there is one.
@@ -59,13 +49,16 @@ TEST(Lockstep, NoticesAStateThatDiffersInOneBit) {
   EXPECT_NE(soundStateDifference(*a.core.engine, *b.core.engine), "");
 }
 
-std::string kindName(const ::testing::TestParamInfo<KernelKind>& info) {
-  return kernelName(info.param);
+std::string lockstepName(const ::testing::TestParamInfo<LockstepParameters>& info) {
+  return std::string(kernelName(std::get<0>(info.param))) + "_seed" +
+         std::to_string(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, LockstepOfKernel,
-                         ::testing::ValuesIn(kAllKernelKinds + 1, kAllKernelKinds + kKernelKinds),
-                         kindName);
+                         ::testing::Combine(::testing::ValuesIn(kAllKernelKinds + 1,
+                                                                kAllKernelKinds + kKernelKinds),
+                                            ::testing::Values(uint64_t{1}, uint64_t{2}, uint64_t{3})),
+                         lockstepName);
 
 }  // namespace
 }  // namespace corvane::sound

@@ -58,10 +58,12 @@ constexpr int kProgramOffset = 0;
 constexpr int kProgramOffset = 1;
 #endif
 
-std::vector<DigestCase> casesOfLayout(size_t layoutIndex) {
+std::vector<DigestCase> casesOf(size_t layoutIndex, size_t sourceIndex) {
   std::vector<DigestCase> cases;
   for (const DigestCase& c : allDigestCases()) {
-    if (c.layout != &digestLayouts()[layoutIndex]) continue;
+    if (c.layout != &digestLayouts()[layoutIndex] || c.source != digestSources()[sourceIndex]) {
+      continue;
+    }
     if ((c.program + kProgramOffset * static_cast<int>(layoutIndex)) % kProgramStride != 0) continue;
     cases.push_back(c);
   }
@@ -78,32 +80,38 @@ TEST(RenderDigests, FileCoversEveryCaseOnce) {
   EXPECT_EQ(lines.size(), allDigestCases().size());
 }
 
-// Every kernel this processor runs renders every layout to the recorded digests.
-class RenderDigestsOfLayout
-    : public ::testing::TestWithParam<std::tuple<size_t, KernelKind>> {};
+// Every kernel this processor runs renders every source in every layout to
+// the recorded digests; one test per layout, source and kernel, so that ctest
+// spreads them over the processors.
+using DigestParameters = std::tuple<size_t, size_t, KernelKind>;  // layout, source, kernel
+class RenderDigestsOf : public ::testing::TestWithParam<DigestParameters> {};
 
-TEST_P(RenderDigestsOfLayout, MatchTheRecordedOnes) {
-  const SoundKernels* kernels = kernelsOf(std::get<1>(GetParam()));
+TEST_P(RenderDigestsOf, MatchTheRecordedOnes) {
+  const auto [layout, source, kind] = GetParam();
+  const SoundKernels* kernels = kernelsOf(kind);
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
 #if defined(CORVANE_DIGEST_ONE_LAYOUT)
-  if (std::get<0>(GetParam()) != CORVANE_DIGEST_ONE_LAYOUT) GTEST_SKIP() << "one layout in this build";
+  if (layout != CORVANE_DIGEST_ONE_LAYOUT) GTEST_SKIP() << "one layout in this build";
 #endif
-  expectRecordedDigests(casesOfLayout(std::get<0>(GetParam())),
+  expectRecordedDigests(casesOf(layout, source),
                         [kernels](quvVst& plugin) { plugin.core.engine->kernels = kernels; });
 }
 
-std::string layoutName(const ::testing::TestParamInfo<std::tuple<size_t, KernelKind>>& info) {
-  std::string name = digestLayouts()[std::get<0>(info.param)].name;
+std::string digestName(const ::testing::TestParamInfo<DigestParameters>& info) {
+  const auto [layout, source, kind] = info.param;
+  std::string name = std::string(digestLayouts()[layout].name) + "_" + digestSources()[source] +
+                     "_" + kernelName(kind);
   for (char& c : name) {
-    if (c == '-') c = '_';
+    if (c == '-' || c == '.') c = '_';
   }
-  return name + "_" + kernelName(std::get<1>(info.param));
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, RenderDigestsOfLayout,
+INSTANTIATE_TEST_SUITE_P(All, RenderDigestsOf,
                          ::testing::Combine(::testing::Range(size_t{0}, digestLayouts().size()),
+                                            ::testing::Range(size_t{0}, digestSources().size()),
                                             ::testing::ValuesIn(kAllKernelKinds)),
-                         layoutName);
+                         digestName);
 
 }  // namespace
 }  // namespace corvane::sound

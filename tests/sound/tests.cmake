@@ -29,10 +29,20 @@ elseif(CORVANE_SANITIZE)
                              CORVANE_LOCKSTEP_STEPS=1500)
 endif()
 if(WIN32)
-  add_test(NAME corvane_sound_tests COMMAND corvane_sound_tests)
-  set_tests_properties(corvane_sound_tests PROPERTIES TIMEOUT 900)
+  # One Wine process per shard of the cases (five: the cases come in fours),
+  # side by side under ctest; the
+  # lockstep shorter than natively (the digests render every case there too).
+  target_compile_definitions(corvane_sound_tests PRIVATE CORVANE_LOCKSTEP_STEPS=4000)
+  foreach(shard RANGE 4)
+    add_test(NAME corvane_sound_tests_${shard} COMMAND corvane_sound_tests)
+    set_tests_properties(corvane_sound_tests_${shard} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=5;GTEST_SHARD_INDEX=${shard};CORVANE_TEST_THREADS=2")
+  endforeach()
 else()
-  gtest_discover_tests(corvane_sound_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS digest)
+  # ctest runs these cases side by side already: one thread each, so that
+  # they do not crowd out the timing-sensitive tests running beside them.
+  gtest_discover_tests(corvane_sound_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 600 LABELS digest ENVIRONMENT CORVANE_TEST_THREADS=1)
 endif()
 
 # The AVX2 and AVX-512 objects export only their entry points and, on Windows,
