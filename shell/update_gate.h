@@ -49,6 +49,10 @@ class UpdateGate {
   // other holds and for the render in progress to finish.
   void beginEdit() {
     while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+    // As for holds, a render already waiting goes first: edits back to back
+    // would otherwise keep an event from reaching the engine for as long as
+    // they come.
+    while (renderWaiting_.load(std::memory_order_seq_cst)) yieldProcessor();
     editPending_.store(true, std::memory_order_seq_cst);
     while (renderBusy_.load(std::memory_order_seq_cst)) yieldProcessor();
   }
@@ -94,6 +98,9 @@ class UpdateGate {
   void endChange() { changeBusy_.store(false, std::memory_order_release); }
 
   bool renderBusy() const { return renderBusy_.load(std::memory_order_seq_cst); }
+  // The audio thread is inside enterRender, waiting for its turn (for tests
+  // that must know a render is queued before they let it in).
+  bool renderWaiting() const { return renderWaiting_.load(std::memory_order_seq_cst); }
 
  private:
   // The audio thread's wait. Holds last microseconds, so it yields at first;

@@ -118,8 +118,9 @@ TEST(UpdateGate, WaitingRenderGoesBeforeTheNextRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     gate.leaveRender();
   });
-  // Let the audio thread reach its wait, then hand over to the next read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Hand over to the next read only once the audio thread is queued: a fixed
+  // sleep is not enough on a loaded machine, where the thread may not have run.
+  while (!gate.renderWaiting()) std::this_thread::yield();
   EXPECT_FALSE(entered.load());
   gate.endHold();
   gate.beginHold();
