@@ -9,8 +9,8 @@
 #include "dsp/effect_chain.h"
 #include "dsp/ensemble.h"
 #include "dsp/fast_cosine.h"
-#include "dsp/processor_features.h"
 #include "dsp/level_delay.h"
+#include "dsp/processor_features.h"
 #include "dsp/waveshaper.h"
 
 namespace corvane {
@@ -22,7 +22,8 @@ constexpr int32_t kStretch = 1024;
 std::vector<float> tone(float amplitude) {
   std::vector<float> v(kStretch);
   for (int32_t i = 0; i < kStretch; ++i) {
-    v[i] = amplitude * (std::sin(0.0713f * static_cast<float>(i)) + 0.4f * std::sin(0.29f * static_cast<float>(i)));
+    v[i] = amplitude * (std::sin(0.0713f * static_cast<float>(i)) +
+                        0.4f * std::sin(0.29f * static_cast<float>(i)));
   }
   return v;
 }
@@ -32,13 +33,15 @@ std::vector<float> tone(float amplitude) {
 // normal, so what is measured is the chain's own handling.
 std::vector<float> decayingTail() {
   std::vector<float> v = tone(1e-20f);
-  for (int32_t i = 0; i < kStretch; ++i) v[i] *= std::pow(10.0f, -16.0f * static_cast<float>(i) / kStretch);
+  for (int32_t i = 0; i < kStretch; ++i)
+    v[i] *= std::pow(10.0f, -16.0f * static_cast<float>(i) / kStretch);
   return v;
 }
 
 void perSample(benchmark::State& state) {
   state.counters["per_sample"] = benchmark::Counter(
-      static_cast<double>(kStretch), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(kStretch),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Biquad(benchmark::State& state) {
@@ -153,7 +156,9 @@ void runChain(benchmark::State& state, const std::vector<float>& in) {
 
 void BM_ChainTone(benchmark::State& state) { runChain(state, tone(0.5f)); }
 void BM_ChainDecayingTail(benchmark::State& state) { runChain(state, decayingTail()); }
-void BM_ChainSilence(benchmark::State& state) { runChain(state, std::vector<float>(kStretch, 0.0f)); }
+void BM_ChainSilence(benchmark::State& state) {
+  runChain(state, std::vector<float>(kStretch, 0.0f));
+}
 BENCHMARK(BM_ChainTone);
 BENCHMARK(BM_ChainDecayingTail);
 BENCHMARK(BM_ChainSilence);

@@ -1,8 +1,8 @@
 // renderBlock at 44.1 kHz in full 1024-sample stretches, "Alto Sax", once per
 // kernel kind this processor runs (scalar first): idle, eight held voices, the
 // first half second after eight note-ons, a release, and the voices and the
-// chain alone (on the mix of eight held voices). The counter per_sample is the figure to compare; the kernels'
-// ratios come from one run of this program.
+// chain alone (on the mix of eight held voices). The counter per_sample is the figure to compare;
+// the kernels' ratios come from one run of this program.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -60,9 +60,9 @@ struct BenchCore {
 
 // Seconds per rendered sample, shown with an SI prefix (n = nanoseconds).
 void reportPerSample(benchmark::State& state, int32_t blocksPerIteration) {
-  state.counters["per_sample"] =
-      benchmark::Counter(static_cast<double>(kBlockLimit) * blocksPerIteration,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(kBlockLimit) * blocksPerIteration,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const SoundKernels& kernelsArgument(benchmark::State& state) {

@@ -49,8 +49,7 @@ struct TenEvents {
 using Clock = std::chrono::steady_clock;
 
 void reportWorst(benchmark::State& state, Clock::duration worst) {
-  state.counters["worst_call_us"] =
-      std::chrono::duration<double, std::micro>(worst).count();
+  state.counters["worst_call_us"] = std::chrono::duration<double, std::micro>(worst).count();
 }
 
 void BM_ManySmallListsThroughProcessEvents(benchmark::State& state) {
@@ -88,8 +87,9 @@ void BM_QueueGrowthRule(benchmark::State& state) {
       const Clock::time_point start = Clock::now();
       const int64_t needed = int64_t{count} + kPerCall;
       if (needed > capacity) {
-        const int64_t wanted = kDoubling ? std::max<int64_t>(needed + kQueueGrowthMargin, 2 * int64_t{capacity})
-                                         : needed + kQueueGrowthMargin;
+        const int64_t wanted =
+            kDoubling ? std::max<int64_t>(needed + kQueueGrowthMargin, 2 * int64_t{capacity})
+                      : needed + kQueueGrowthMargin;
         auto* grown = new QueuedEvent[static_cast<size_t>(wanted)];
         std::memcpy(grown, queue, sizeof(QueuedEvent) * static_cast<size_t>(count));
         delete[] queue;
@@ -104,10 +104,14 @@ void BM_QueueGrowthRule(benchmark::State& state) {
   }
   reportWorst(state, worst);
 }
-BENCHMARK(BM_QueueGrowthRule<false>)->Name("BM_QueueGrowthRule/needed_plus_32")
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_QueueGrowthRule<true>)->Name("BM_QueueGrowthRule/at_least_double")
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QueueGrowthRule<false>)
+    ->Name("BM_QueueGrowthRule/needed_plus_32")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_QueueGrowthRule<true>)
+    ->Name("BM_QueueGrowthRule/at_least_double")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace corvane

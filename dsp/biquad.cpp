@@ -55,8 +55,8 @@ struct Coefficients {
 // the type or a coefficient is not finite.
 bool computeCoefficients(const Biquad& filter, float frequency, float sampleRate,
                          Coefficients& out) {
-  const float w0 = static_cast<float>(kTwoPi * static_cast<double>(frequency) /
-                                      static_cast<double>(sampleRate));
+  const float w0 =
+      static_cast<float>(kTwoPi * static_cast<double>(frequency) / static_cast<double>(sampleRate));
   const float sinW0 = sinSingle(w0);
   const float cosW0 = cosSingle(w0);
 

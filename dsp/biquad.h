@@ -15,8 +15,8 @@ enum BiquadType : int8_t {
 
 struct Biquad {
   int8_t type;
-  float frequency;  // Hz; the design writes its clamped value back
-  float q;          // Q, or bandwidth in octaves for the band-pass; 0 becomes 0.707
+  float frequency;           // Hz; the design writes its clamped value back
+  float q;                   // Q, or bandwidth in octaves for the band-pass; 0 becomes 0.707
   float b0, b1, b2, a1, a2;  // already divided by a0
   float x1, x2, y1, y2;      // Direct Form I state
 };

@@ -21,7 +21,7 @@ struct ChainRouting {
   float secondOutputGain;
 };
 
-constexpr float kChainSplitGain = 0.5f;   // each path starts from half the mix
+constexpr float kChainSplitGain = 0.5f;    // each path starts from half the mix
 constexpr float kCrossMixPercent = 0.01f;  // crossMix is in percent
 
 struct ChainStages {

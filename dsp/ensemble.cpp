@@ -27,8 +27,8 @@ void switchOff(Ensemble& e) { e.activeRate = 0.0f; }
 void buildTaps(Ensemble& e) {
   const int64_t span = int64_t{e.ringLength} - e.minDelay;
   for (int k = 0; k <= kLastTap / 2; ++k) {
-    int32_t tap = truncToInt32(static_cast<float>(k * span - k) * kInv15 +
-                               static_cast<float>(e.minDelay));
+    int32_t tap =
+        truncToInt32(static_cast<float>(k * span - k) * kInv15 + static_cast<float>(e.minDelay));
     // The read index writePos + tap must stay within one wrap of the ring;
     // settings where the shortest delay outgrows the ring would break that.
     if (tap > e.ringLength - 1) tap = e.ringLength - 1;
@@ -68,8 +68,8 @@ bool sizeEnsemble(Ensemble& e, float sampleRate) {
 }
 
 void setupEnsemble(Ensemble& e, float sampleRate) {
-  if (!(sampleRate > 0.0f) || !isFinite(sampleRate) || !(e.baseDelay > 0.0f) ||
-      !(e.depth > 0.0f) || e.buffer == nullptr || sampleRate != e.bufferRate) {
+  if (!(sampleRate > 0.0f) || !isFinite(sampleRate) || !(e.baseDelay > 0.0f) || !(e.depth > 0.0f) ||
+      e.buffer == nullptr || sampleRate != e.bufferRate) {
     switchOff(e);
     return;
   }

@@ -13,14 +13,14 @@ struct Ensemble {
   float baseDelay;  // shortest delay in units of 2 ms (0.01, fixed)
   float depth;      // added to baseDelay for the longest delay; 0 switches off
   // Working state.
-  float* buffer;        // owned raw block of bufferLength samples
-  int32_t bufferLength; // trunc(bufferRate * 0.2)
-  float bufferRate;     // rate the buffer was sized for; 0 = no buffer
-  float activeRate;     // rate the effect runs at; 0 = off
+  float* buffer;         // owned raw block of bufferLength samples
+  int32_t bufferLength;  // trunc(bufferRate * 0.2)
+  float bufferRate;      // rate the buffer was sized for; 0 = no buffer
+  float activeRate;      // rate the effect runs at; 0 = off
   int32_t ringLength;
   int32_t minDelay;
   int32_t writePos;
-  float phase;          // 0 <= phase < 1
+  float phase;  // 0 <= phase < 1
   float phaseStep;
   int32_t taps[16];
 };

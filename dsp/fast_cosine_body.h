@@ -106,12 +106,12 @@ struct SweepBody {
       c = S::selecti(S::gti(c, S::set1i(kLastTap)), S::set1i(kLastTap), c);
       S::storei(a.taps + i, c);
       S::store(a.nearAngles + i, b - S::toFloat(c));  // f, widened below
-      S::store(a.farAngles + i,
-               (S::toFloat(S::addi(c, S::set1i(1))) - b) * S::set1(3.14159265f));
+      S::store(a.farAngles + i, (S::toFloat(S::addi(c, S::set1i(1))) - b) * S::set1(3.14159265f));
     }
     // The near angle is f times pi in double, rounded once.
     for (int32_t i = 0; i < whole; i += V::kLanes) {
-      V::storeNarrowed(a.nearAngles + i, V::loadWidened(a.nearAngles + i) * V::set1(3.141592653589793));
+      V::storeNarrowed(a.nearAngles + i,
+                       V::loadWidened(a.nearAngles + i) * V::set1(3.141592653589793));
     }
     CosineBody<V>::run(a.nearAngles, a.nearWeights, whole);
     CosineBody<V>::run(a.farAngles, a.farWeights, whole);

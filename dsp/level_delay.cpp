@@ -74,7 +74,8 @@ void runLevelDelay(LevelDelay& line, float* samples, int32_t count) {
   }
   float levelSum = line.levelSum;
   int32_t position = line.position;
-  for (int32_t n = 0; n < count; ++n) samples[n] = stepLevelDelay(line, levelSum, position, samples[n]);
+  for (int32_t n = 0; n < count; ++n)
+    samples[n] = stepLevelDelay(line, levelSum, position, samples[n]);
   line.levelSum = levelSum;
   line.position = position;
 }

@@ -15,8 +15,8 @@ struct LevelDelay {
   float levelSum;       // running sum of the magnitudes in the ring
   float inverseLength;  // 1 / lineLength; 0 = off
   int32_t lineLength;
-  int32_t position;     // where the next input goes
-  int32_t capacity;     // samples the buffer holds
+  int32_t position;  // where the next input goes
+  int32_t capacity;  // samples the buffer holds
 };
 
 // Construction state: no buffer, off.

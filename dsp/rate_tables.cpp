@@ -16,7 +16,8 @@ constexpr float kStepScale = 0.01f;  // one table position per sample is 100 Hz
 void computeNoteSteps(float sampleRate, const float noteFrequency[128], float noteStep[128]) {
   const float b = sampleRate * kStepScale;
   for (int k = 0; k < 128; ++k) {
-    const int32_t period = sampleRate > 0.0f ? truncToInt32(sampleRate / noteFrequency[k] + 0.5f) : 0;
+    const int32_t period =
+        sampleRate > 0.0f ? truncToInt32(sampleRate / noteFrequency[k] + 0.5f) : 0;
     noteStep[k] = period > 0 ? b / static_cast<float>(period) : 0.0f;
   }
 }

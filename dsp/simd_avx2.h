@@ -66,7 +66,8 @@ struct Avx2 {
 
   // mix[k] = (+0 + rows[k][0] + ... + rows[k][7]) * gain[k], added in that
   // order, eight samples at a time through a transpose.
-  static void sumInVoiceOrder(const float (*rows)[8], const float* gain, float* mix, int32_t count) {
+  static void sumInVoiceOrder(const float (*rows)[8], const float* gain, float* mix,
+                              int32_t count) {
     int32_t k = 0;
     for (; k + 8 <= count; k += 8) {
       const __m256 r0 = _mm256_loadu_ps(rows[k]), r1 = _mm256_loadu_ps(rows[k + 1]);
@@ -144,9 +145,15 @@ struct Avx2Double {
   }
 };
 
-inline Avx2Double::D operator+(Avx2Double::D a, Avx2Double::D b) { return {_mm256_add_pd(a.v, b.v)}; }
-inline Avx2Double::D operator-(Avx2Double::D a, Avx2Double::D b) { return {_mm256_sub_pd(a.v, b.v)}; }
-inline Avx2Double::D operator*(Avx2Double::D a, Avx2Double::D b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline Avx2Double::D operator+(Avx2Double::D a, Avx2Double::D b) {
+  return {_mm256_add_pd(a.v, b.v)};
+}
+inline Avx2Double::D operator-(Avx2Double::D a, Avx2Double::D b) {
+  return {_mm256_sub_pd(a.v, b.v)};
+}
+inline Avx2Double::D operator*(Avx2Double::D a, Avx2Double::D b) {
+  return {_mm256_mul_pd(a.v, b.v)};
+}
 
 inline Avx2::F operator+(Avx2::F a, Avx2::F b) { return {_mm256_add_ps(a.v, b.v)}; }
 inline Avx2::F operator-(Avx2::F a, Avx2::F b) { return {_mm256_sub_ps(a.v, b.v)}; }

@@ -34,8 +34,8 @@ struct Avx512Double {
   static D set1(double x) { return {_mm512_set1_pd(x)}; }
   static D abs(D a) { return {_mm512_abs_pd(a.v)}; }
   static D negate(D a) {
-    return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v),
-                                                 _mm512_set1_epi64(INT64_MIN)))};
+    return {_mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(a.v), _mm512_set1_epi64(INT64_MIN)))};
   }
   static M ge(D a, D b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ); }
   static M le(D a, D b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_LE_OQ); }

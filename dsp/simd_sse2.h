@@ -74,7 +74,8 @@ struct Sse2 {
 
   // mix[k] = (+0 + rows[k][0] + ... + rows[k][7]) * gain[k], added in that
   // order, four samples at a time through two transposes.
-  static void sumInVoiceOrder(const float (*rows)[8], const float* gain, float* mix, int32_t count) {
+  static void sumInVoiceOrder(const float (*rows)[8], const float* gain, float* mix,
+                              int32_t count) {
     int32_t k = 0;
     for (; k + 4 <= count; k += 4) {
       __m128 a0 = _mm_loadu_ps(rows[k]), a1 = _mm_loadu_ps(rows[k + 1]);
@@ -131,7 +132,9 @@ struct Sse2Double {
   static D gt(D a, D b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
   static D le(D a, D b) { return {_mm_cmple_pd(a.v, b.v)}; }
   static D bitAnd(D a, D b) { return {_mm_and_pd(a.v, b.v)}; }
-  static D select(D m, D a, D b) { return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))}; }
+  static D select(D m, D a, D b) {
+    return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
+  }
   static int mask(D m) { return _mm_movemask_pd(m.v); }
   static M both(M a, M b) { return bitAnd(a, b); }
   static int bits(M m) { return mask(m); }

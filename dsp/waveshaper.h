@@ -41,8 +41,9 @@ struct ShaperRun {
 inline ShaperRun startShaperRun(const Waveshaper& shaper) {
   const float* const t = shaper.shapeTable;
   const int32_t n = shaper.shapeLength;
-  return {t, static_cast<float>(n - 1), static_cast<float>(n - 2), t[n - 1], t[n - 1] - t[n - 2],
-          static_cast<float>(n), shaper.drive};
+  return {t,           static_cast<float>(n - 1), static_cast<float>(n - 2),
+          t[n - 1],    t[n - 1] - t[n - 2],       static_cast<float>(n),
+          shaper.drive};
 }
 
 inline float shapeSample(const ShaperRun& r, float x) {

@@ -56,19 +56,24 @@ bool trapezoid(const WaveComponent& c, int32_t lc, float* s, bool cosine) {
 
   int32_t pos = 0;
   if (cosine) {
-    stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return (1.0f - cosSingle(angle(j, l))) * 0.5f; });
+    stage(s, lc, pos, n[0],
+          [&](int32_t j, int32_t l) { return (1.0f - cosSingle(angle(j, l))) * 0.5f; });
     stage(s, lc, pos, n[1], [](int32_t, int32_t) { return 1.0f; });
-    stage(s, lc, pos, n[2], [&](int32_t j, int32_t l) { return (cosSingle(angle(j, l)) + 1.0f) * 0.5f; });
+    stage(s, lc, pos, n[2],
+          [&](int32_t j, int32_t l) { return (cosSingle(angle(j, l)) + 1.0f) * 0.5f; });
     stage(s, lc, pos, n[3], [](int32_t, int32_t) { return 0.0f; });
-    stage(s, lc, pos, n[4], [&](int32_t j, int32_t l) { return (cosSingle(angle(j, l)) - 1.0f) * 0.5f; });
+    stage(s, lc, pos, n[4],
+          [&](int32_t j, int32_t l) { return (cosSingle(angle(j, l)) - 1.0f) * 0.5f; });
     stage(s, lc, pos, n[5], [](int32_t, int32_t) { return -1.0f; });
-    stage(s, lc, pos, lc - pos, [&](int32_t j, int32_t l) { return (-1.0f - cosSingle(angle(j, l))) * 0.5f; });
+    stage(s, lc, pos, lc - pos,
+          [&](int32_t j, int32_t l) { return (-1.0f - cosSingle(angle(j, l))) * 0.5f; });
   } else {
     stage(s, lc, pos, n[0], [&](int32_t j, int32_t l) { return fj(j) * inv(l); });
     stage(s, lc, pos, n[1], [](int32_t, int32_t) { return 1.0f; });
     stage(s, lc, pos, n[2], [&](int32_t j, int32_t l) { return 1.0f - fj(j) * inv(l); });
     stage(s, lc, pos, n[3], [](int32_t, int32_t) { return 0.0f; });
-    stage(s, lc, pos, n[4], [&](int32_t j, int32_t l) { return (-1.0f / static_cast<float>(l)) * fj(j); });
+    stage(s, lc, pos, n[4],
+          [&](int32_t j, int32_t l) { return (-1.0f / static_cast<float>(l)) * fj(j); });
     stage(s, lc, pos, n[5], [](int32_t, int32_t) { return -1.0f; });
     stage(s, lc, pos, lc - pos, [&](int32_t j, int32_t l) { return fj(j) * inv(l) - 1.0f; });
   }
@@ -114,12 +119,20 @@ void steppedSine(const WaveComponent& c, int32_t lc, float* s) {
 // Generates one cycle into the scratch; false when this cycle adds nothing.
 bool generateCycle(const WaveComponent& c, int32_t lc, float* s) {
   switch (c.kind) {
-    case PmSine: pmSine(c, lc, s); return true;
-    case LinearTrapezoid: return trapezoid(c, lc, s, false);
-    case CosineTrapezoid: return trapezoid(c, lc, s, true);
-    case PartialStack: return partialStack(c, lc, s);
-    case SteppedSine: steppedSine(c, lc, s); return true;
-    default: return false;
+    case PmSine:
+      pmSine(c, lc, s);
+      return true;
+    case LinearTrapezoid:
+      return trapezoid(c, lc, s, false);
+    case CosineTrapezoid:
+      return trapezoid(c, lc, s, true);
+    case PartialStack:
+      return partialStack(c, lc, s);
+    case SteppedSine:
+      steppedSine(c, lc, s);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -161,7 +174,8 @@ void addWaveComponent(const WaveComponent& component, int32_t n, float* table, f
 
 void taperTable(int32_t n, float* table, int8_t windowAmount) {
   if (table == nullptr || n <= 0 || windowAmount == 0) return;
-  int32_t ramp = truncToInt32(static_cast<float>(n) * kTaperScale * static_cast<float>(windowAmount));
+  int32_t ramp =
+      truncToInt32(static_cast<float>(n) * kTaperScale * static_cast<float>(windowAmount));
   if (ramp <= 0) return;
   if (ramp > n) ramp = n;
   const float step = static_cast<float>(kPi / static_cast<double>(ramp));

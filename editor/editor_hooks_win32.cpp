@@ -1,8 +1,8 @@
 // Windows builds have the GDI editor.
 #include <windows.h>
 
-#include "editor/quv_gui.h"
 #include "editor/editor_hooks.h"
+#include "editor/quv_gui.h"
 
 namespace corvane {
 

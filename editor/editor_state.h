@@ -24,16 +24,16 @@ using Colour = uint32_t;  // 0x00BBGGRR, the byte order GDI takes
 
 // One editor control; the editor walks them as a singly linked list.
 struct GuiControl {
-  int8_t type;         // negative: not drawn
-  int8_t fontHeight;   // layout units; 0: a knob shows no value text
-  uint8_t changed;     // 1: draw at the next partial repaint
+  int8_t type;        // negative: not drawn
+  int8_t fontHeight;  // layout units; 0: a knob shows no value text
+  uint8_t changed;    // 1: draw at the next partial repaint
   const char* text;
   uint32_t style;
   int32_t x, y, width, height;
   Colour fillColour;
   Colour accentColour;
   int32_t paramIndex;
-  int32_t range;       // knob travel in pixels; 0 = three widths
+  int32_t range;  // knob travel in pixels; 0 = three widths
   float value;
   GuiControl* next;
 };

@@ -49,8 +49,8 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
     selectPen(dc, g.penWidth, control.accentColour);
     drawArc(dc, g.valueArc);
   }
-  drawCircleBody(dc, editor.state->frameColour, g.body.left, g.body.top, g.body.right, g.body.bottom,
-                 control.fillColour);
+  drawCircleBody(dc, editor.state->frameColour, g.body.left, g.body.top, g.body.right,
+                 g.body.bottom, control.fillColour);
   selectPen(dc, g.penWidth, shadeColour(control.fillColour, kHighlightFactor));
   MoveToEx(dc, g.pointer.from.x, g.pointer.from.y, nullptr);
   LineTo(dc, g.pointer.to.x, g.pointer.to.y);

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include "editor/editor_hooks.h"
 #include "editor/gui_controls.h"
 #include "editor/layout.h"
 #include "editor/quv_gui.h"
-#include "editor/editor_hooks.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -74,9 +74,7 @@ quvGui::~quvGui() {
     registeredClassName[0] = 0;
 }
 
-EditorLink quvGui::link() const {
-  return EditorLink{core, state, host};
-}
+EditorLink quvGui::link() const { return EditorLink{core, state, host}; }
 
 bool quvGui::open(void* parentWindow) {
   AEffGUIEditor::open(parentWindow);

@@ -6,12 +6,12 @@
 #include "dsp/level_delay.h"
 #include "dsp/parameters.h"
 #include "dsp/single_math.h"
+#include "dsp/storage.h"
 #include "dsp/waveshaper.h"
 #include "engine/engine.h"
 #include "engine/midi_codes.h"
 #include "engine/parameter_table.h"
 #include "engine/sound_kernels.h"
-#include "dsp/storage.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {

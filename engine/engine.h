@@ -20,7 +20,7 @@ struct SoundKernels;
 
 constexpr int kNumVoices = 8;
 constexpr int kNumEnvelopes = 3;
-constexpr int32_t kBlockLimit = 1024;  // longest stretch one renderBlock covers
+constexpr int32_t kBlockLimit = 1024;       // longest stretch one renderBlock covers
 constexpr float kTableLengthPerHz = 0.01f;  // tables of fs/100 entries: 100 Hz per position
 
 // A voice's time unit at a sample rate (microseconds per sample).
@@ -149,7 +149,7 @@ void applyProgram(PluginCore& core, int32_t index);
 // program and makes the built state audible without rebuilding anything.
 // Between the two no other change may run.
 struct StagedProgram {
-  int32_t index;     // the program to select; negative keeps the current one
+  int32_t index;  // the program to select; negative keeps the current one
   bool carrierBuilt;
   bool modulatorBuilt;
   BiquadDesign highPass;

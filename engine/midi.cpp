@@ -112,8 +112,8 @@ int8_t velocityScaledPeak(const EnvelopeParams& params, float timeScale, int32_t
   float c = static_cast<float>(peak - after) * timeScale + static_cast<float>(after);
   c = std::min(c, 127.0f);
   const int32_t ci = truncToInt32(c);
-  const float pulled = static_cast<float>(ci) -
-                       static_cast<float>(ci - after) * kPeakPull * static_cast<float>(127 - velocity);
+  const float pulled = static_cast<float>(ci) - static_cast<float>(ci - after) * kPeakPull *
+                                                    static_cast<float>(127 - velocity);
   return clampToInt8(truncToInt32(pulled));
 }
 
@@ -177,9 +177,8 @@ void noteEnvelopes(const ProgramRecord& program, int32_t velocity, EnvelopeParam
   amplitude.times[1] = scaleTime(scaleTime(amplitude.times[1], inverseTimeFactor), timeScale);
   amplitude.times[2] = scaleTime(scaleTime(amplitude.times[2], inverseTimeFactor), timeScale);
   amplitude.levels[1] = velocityScaledPeak(amplitude, timeScale, velocity);
-  amplitude.times[3] = truncToInt32(
-      (static_cast<float>(program.sustainStretch) * kPercent + 1.0f) *
-      static_cast<float>(amplitude.times[3]));
+  amplitude.times[3] = truncToInt32((static_cast<float>(program.sustainStretch) * kPercent + 1.0f) *
+                                    static_cast<float>(amplitude.times[3]));
 
   EnvelopeParams& pitch = out[1];
   pitch = program.envelopes[1];

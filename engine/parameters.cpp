@@ -40,8 +40,8 @@ void prepareParameter(PluginCore& core, int32_t index, float value, StagedParame
   staged.index = index;
   staged.setting = settingFromValue(index, value);
   if (spec.rebuildsCarrier) {
-    staged.carrierBuilt = buildSpareCarrier(engine, *engine.currentProgram,
-                                            static_cast<int8_t>(staged.setting), engine.tableLength);
+    staged.carrierBuilt = buildSpareCarrier(
+        engine, *engine.currentProgram, static_cast<int8_t>(staged.setting), engine.tableLength);
   }
   if (spec.target != ParameterTarget::programField) {
     const Biquad& filter = liveFilter(engine, spec.target);

@@ -18,10 +18,10 @@ struct MidiChannelState {
   float expression;           // controller 11 / 127
   float firstOutputGain;      // pan (controller 10)
   float secondOutputGain;
-  float bendFactor;           // 1.0 at centre
-  float bendRange;            // ratio at full bend
-  int8_t rpnLsb;              // controller 100
-  int8_t rpnMsb;              // controller 101
+  float bendFactor;  // 1.0 at centre
+  float bendRange;   // ratio at full bend
+  int8_t rpnLsb;     // controller 100
+  int8_t rpnMsb;     // controller 101
 };
 
 // Sets the defaults every channel starts with.

@@ -29,8 +29,7 @@ void prepareProgramFrom(Engine& engine, const ProgramRecord& record, StagedProgr
 
   staged.highPass = designFor(engine.highPass.type, record.hpfFreq, engine.highPass.q, rate);
   staged.lowPass = designFor(engine.lowPass.type, record.lpfFreq, engine.lowPass.q, rate);
-  staged.bandFilter =
-      designFor(engine.bandFilter.type, record.bandFreq, engine.bandFilter.q, rate);
+  staged.bandFilter = designFor(engine.bandFilter.type, record.bandFreq, engine.bandFilter.q, rate);
 
   staged.sweepRate = static_cast<float>(record.lfoRate) * kSweepPerLfoStep;
   staged.depth = static_cast<float>(std::abs(int32_t{record.crossMix})) * kPercent;

@@ -17,7 +17,7 @@ struct EnvelopeParams {
   int8_t keyScaling;  // tenths; -128 reads as -100
   int8_t levels[5];   // percent: start, peak, after first decay, sustain, release end
   uint8_t padding;
-  int32_t times[4];   // ms: rise, hold, first decay, second decay
+  int32_t times[4];     // ms: rise, hold, first decay, second decay
   int32_t releaseTime;  // ms
 };
 
@@ -34,9 +34,9 @@ constexpr int kMagicLength = 32;
 constexpr int kProgramNameLength = 32;
 
 struct ProgramRecord {
-  int32_t recordFormat;   // 1
-  char magic[32];         // "quv417(Corvane)", zero padded
-  int32_t recordSize;     // 328
+  int32_t recordFormat;     // 1
+  char magic[32];           // "quv417(Corvane)", zero padded
+  int32_t recordSize;       // 328
   int32_t recordSizeCheck;  // ~recordSize, -329
   char name[32];
   int8_t windowAmount;

@@ -5,15 +5,15 @@
 #include "dsp/level_delay.h"
 #include "dsp/numeric.h"
 #include "dsp/rate_tables.h"
-#include "engine/engine.h"
 #include "dsp/storage.h"
+#include "engine/engine.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr float kCurveLengthPerHz = 0.05f;   // the rise curve spans 50 ms
+constexpr float kCurveLengthPerHz = 0.05f;  // the rise curve spans 50 ms
 
 float* newTable(int32_t n) {
   return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));

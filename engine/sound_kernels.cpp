@@ -55,9 +55,12 @@ const SoundKernels kAllKernels[kKernelKinds] = {
 
 bool processorRuns(KernelKind kind) {
   switch (kind) {
-    case KernelKind::avx512: return processorRunsAvx512();
-    case KernelKind::avx2: return processorRunsAvx2();
-    default: return true;
+    case KernelKind::avx512:
+      return processorRunsAvx512();
+    case KernelKind::avx2:
+      return processorRunsAvx2();
+    default:
+      return true;
   }
 }
 

@@ -9,8 +9,8 @@ namespace corvane {
 
 struct Engine;
 
-constexpr int kLanes = 8;         // one per voice
-constexpr int kPassLength = 64;   // samples per pass: one pass's work fits the processor's window
+constexpr int kLanes = 8;        // one per voice
+constexpr int kPassLength = 64;  // samples per pass: one pass's work fits the processor's window
 constexpr int32_t kLaneBlock = 1024;  // samples whose ramps are prepared at once
 
 // One envelope of the eight voices, lane by lane, with the values the scalar

@@ -63,8 +63,9 @@ struct VoicePassBody {
   // Where a release ends at once whatever the time: its key factor stops or
   // reverses the clock.
   static F stoppedClock(const LaneEnvelope& e) {
-    return S::andNot(S::ge(S::load(e.keyFactor), S::set1(envelope_detail::kSmallestRunningKeyFactor)),
-                     S::asMask(S::set1i(-1)));
+    return S::andNot(
+        S::ge(S::load(e.keyFactor), S::set1(envelope_detail::kSmallestRunningKeyFactor)),
+        S::asMask(S::set1i(-1)));
   }
 
   // stepEnvelope for held and released lanes at elapsed microseconds T.

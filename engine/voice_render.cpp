@@ -52,7 +52,8 @@ inline float renderVoiceSample(Engine& engine, int32_t j, const Tables& tables, 
   const float s = engine.noteStep[voice.note & 0x7F] * engine.bendRamp.current;
   const float e1 = stepEnvelope(voice, 1);
   voice.pmPhase = storePhase(voice.pmPhase + e1 * s, tables);
-  voice.carrierPhase = storePhase(voice.carrierPhase + (lfoDepth * l * kLfoPitchWobble + 1.0f) * s, tables);
+  voice.carrierPhase =
+      storePhase(voice.carrierPhase + (lfoDepth * l * kLfoPitchWobble + 1.0f) * s, tables);
   const float amplitude = voice.levels[0];
   if (voice.state == kVoiceReleased && (amplitude == 0.0f || amplitude != amplitude)) {
     voice.state = kVoiceIdle;
@@ -94,8 +95,8 @@ void advanceRamp(Ramp& ramp) {
 void renderVoices(Engine& engine, float* mix, int32_t n) {
   const Tables tables{engine.carrierTable, engine.modulatorTable, engine.lfoTable,
                       engine.tableLength, static_cast<float>(engine.tableLength)};
-  const bool sounding = tables.n > 0 && tables.carrier != nullptr &&
-                        tables.modulator != nullptr && tables.lfo != nullptr;
+  const bool sounding = tables.n > 0 && tables.carrier != nullptr && tables.modulator != nullptr &&
+                        tables.lfo != nullptr;
   if (sounding) {
     renderVoicesWith<true>(engine, mix, n, tables);
   } else {
@@ -108,7 +109,8 @@ int32_t renderBlock(PluginCore& core, float** outputs, int32_t n) {
   Engine& engine = *core.engine;
   float* out1 = outputs[0];
   float* out2 = outputs[1];
-  const SoundKernels& kernels = engine.kernels != nullptr ? *engine.kernels : *kernelsOf(KernelKind::scalar);
+  const SoundKernels& kernels =
+      engine.kernels != nullptr ? *engine.kernels : *kernelsOf(KernelKind::scalar);
   if (n > 0) kernels.renderVoices(engine, out1, n);
 
   const ProgramRecord& program = *engine.currentProgram;

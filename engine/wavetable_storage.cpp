@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "dsp/wavetable.h"
 #include "dsp/storage.h"
+#include "dsp/wavetable.h"
 
 namespace corvane {
 
@@ -40,9 +40,9 @@ bool replaceTableStorage(Engine& engine, int32_t n) {
 }
 
 void releaseTableStorage(Engine& engine) {
-  for (float** block : {&engine.carrierTable, &engine.modulatorTable, &engine.lfoTable,
-                        &engine.spareCarrierTable, &engine.spareModulatorTable,
-                        &engine.waveScratch}) {
+  for (float** block :
+       {&engine.carrierTable, &engine.modulatorTable, &engine.lfoTable, &engine.spareCarrierTable,
+        &engine.spareModulatorTable, &engine.waveScratch}) {
     releaseBlock(*block);
     *block = nullptr;
   }

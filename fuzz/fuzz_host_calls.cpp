@@ -43,9 +43,10 @@ enum Operation : uint8_t {
   kOperationCount
 };
 
-const char* const kCanDoTexts[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
-                                   "sendVstMidiEvent", "offline", "bypass", "midiProgramNames",
-                                   ""};
+const char* const kCanDoTexts[] = {"receiveVstEvents", "receiveVstMidiEvent",
+                                   "sendVstEvents",    "sendVstMidiEvent",
+                                   "offline",          "bypass",
+                                   "midiProgramNames", ""};
 
 struct Sequence {
   FuzzHost host;
@@ -125,14 +126,27 @@ struct Sequence {
     switch (opcode) {
       case vst::effGetParamLabel:
       case vst::effGetParamDisplay:
-      case vst::effGetParamName: outBytes = vst::kVstMaxParamStrLen + 1; break;
+      case vst::effGetParamName:
+        outBytes = vst::kVstMaxParamStrLen + 1;
+        break;
       case vst::effGetProgramName:
-      case vst::effGetProgramNameIndexed: outBytes = vst::kVstMaxProgNameLen + 1; break;
-      case vst::effGetEffectName: outBytes = vst::kVstMaxEffectNameLen + 1; break;
-      case vst::effGetVendorString: outBytes = vst::kVstMaxVendorStrLen + 1; break;
-      case vst::effGetProductString: outBytes = vst::kVstMaxProductStrLen + 1; break;
-      case vst::effEditGetRect: outBytes = sizeof(vst::ERect*); break;
-      default: break;
+      case vst::effGetProgramNameIndexed:
+        outBytes = vst::kVstMaxProgNameLen + 1;
+        break;
+      case vst::effGetEffectName:
+        outBytes = vst::kVstMaxEffectNameLen + 1;
+        break;
+      case vst::effGetVendorString:
+        outBytes = vst::kVstMaxVendorStrLen + 1;
+        break;
+      case vst::effGetProductString:
+        outBytes = vst::kVstMaxProductStrLen + 1;
+        break;
+      case vst::effEditGetRect:
+        outBytes = sizeof(vst::ERect*);
+        break;
+      default:
+        break;
     }
     if (!withBuffer) {
       host.dispatch(opcode, index, value, nullptr, opt);
@@ -198,7 +212,8 @@ struct Sequence {
     float* outputs[2] = {left.data(), right.data()};
     float* inputs[2] = {silent.data(), silent.data()};
     if (in.flag()) {
-      if (host.effect->process != nullptr) host.effect->process(host.effect, inputs, outputs, frames);
+      if (host.effect->process != nullptr)
+        host.effect->process(host.effect, inputs, outputs, frames);
     } else if (host.effect->processDoubleReplacing != nullptr) {
       std::vector<double> l(n), r(n), s(n);
       double* out[2] = {l.data(), r.data()};
@@ -210,29 +225,43 @@ struct Sequence {
   void run() {
     for (int op = 0; op < kMaxOperations && in.remaining() > 0; ++op) {
       switch (in.intInRange<uint8_t>(0, kOperationCount - 1)) {
-        case kDispatch: dispatchAny(); break;
+        case kDispatch:
+          dispatchAny();
+          break;
         case kSetParameter: {
           const int32_t index = corvane_fuzz::parameterIndex(in);
           host.effect->setParameter(host.effect, index, in.flag() ? in.unit() : in.anyFloat());
           break;
         }
         case kGetParameter: {
-          const float value = host.effect->getParameter(host.effect, corvane_fuzz::parameterIndex(in));
+          const float value =
+              host.effect->getParameter(host.effect, corvane_fuzz::parameterIndex(in));
           if (!(value >= 0.0f && value <= 1.0f)) {
             std::fprintf(stderr, "a parameter read back as %g\n", static_cast<double>(value));
             std::abort();
           }
           break;
         }
-        case kRender: render(); break;
-        case kRenderMissingOutputs: renderMissingOutputs(); break;
-        case kOtherProcessCalls: otherProcessCalls(); break;
-        case kEvents: sendEvents(); break;
+        case kRender:
+          render();
+          break;
+        case kRenderMissingOutputs:
+          renderMissingOutputs();
+          break;
+        case kOtherProcessCalls:
+          otherProcessCalls();
+          break;
+        case kEvents:
+          sendEvents();
+          break;
         case kRateChange:
           if (budget.take(budget.rateChanges)) host.changeRate(corvane_fuzz::sampleRateFrom(in));
           break;
-        case kReopen: reopen(); break;
-        default: break;
+        case kReopen:
+          reopen();
+          break;
+        default:
+          break;
       }
     }
   }

@@ -45,15 +45,18 @@ union AnyEvent {
 
 int32_t eventPosition(ByteReader& in, int32_t blockFrames) {
   switch (in.intInRange<int>(0, 7)) {
-    case 0: return in.any<int32_t>();
-    case 1: return -in.intInRange<int32_t>(1, 64);
-    case 2: return blockFrames + in.intInRange<int32_t>(0, 64);
-    default: return in.intInRange<int32_t>(0, blockFrames > 0 ? blockFrames - 1 : 0);
+    case 0:
+      return in.any<int32_t>();
+    case 1:
+      return -in.intInRange<int32_t>(1, 64);
+    case 2:
+      return blockFrames + in.intInRange<int32_t>(0, 64);
+    default:
+      return in.intInRange<int32_t>(0, blockFrames > 0 ? blockFrames - 1 : 0);
   }
 }
 
-void fillEvent(AnyEvent& event, ByteReader& in, int32_t blockFrames,
-               std::vector<char>& dump) {
+void fillEvent(AnyEvent& event, ByteReader& in, int32_t blockFrames, std::vector<char>& dump) {
   std::memset(&event, 0, sizeof event);
   const int kind = in.intInRange<int>(0, 15);
   if (kind < 12) {
@@ -62,8 +65,8 @@ void fillEvent(AnyEvent& event, ByteReader& in, int32_t blockFrames,
     event.midi.deltaFrames = eventPosition(in, blockFrames);
     // Channel messages most of the time, so notes and controllers get deep.
     const auto high = static_cast<uint8_t>(0x80 + 0x10 * in.intInRange<int>(0, 7));
-    const auto status = in.flag() ? static_cast<uint8_t>(high | in.intInRange<int>(0, 15))
-                                         : in.any<uint8_t>();
+    const auto status =
+        in.flag() ? static_cast<uint8_t>(high | in.intInRange<int>(0, 15)) : in.any<uint8_t>();
     event.midi.midiData[0] = static_cast<char>(status);
     event.midi.midiData[1] = static_cast<char>(in.any<uint8_t>());
     event.midi.midiData[2] = static_cast<char>(in.any<uint8_t>());
@@ -83,8 +86,7 @@ void fillEvent(AnyEvent& event, ByteReader& in, int32_t blockFrames,
   }
 }
 
-void sendEventList(FuzzHost& host, ByteReader& in, int32_t blockFrames,
-                   std::vector<char>& dump) {
+void sendEventList(FuzzHost& host, ByteReader& in, int32_t blockFrames, std::vector<char>& dump) {
   // Once in a while more than the queue first holds (handling thousands of
   // events in every other input took half the time), mostly a handful.
   const int32_t count = in.intInRange<int>(0, 255) == 255
@@ -110,7 +112,8 @@ void sendEventList(FuzzHost& host, ByteReader& in, int32_t blockFrames,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
-  std::vector<char> dump = {static_cast<char>(0xF0), 0x7E, 0x7F, 0x09, 0x01, static_cast<char>(0xF7)};
+  std::vector<char> dump = {static_cast<char>(0xF0), 0x7E, 0x7F, 0x09, 0x01,
+                            static_cast<char>(0xF7)};
   const float rate = corvane_fuzz::pickSampleRate(in.any<uint8_t>());
   FuzzHost& host = corvane_fuzz::reusedHost(rate, in.intInRange<int32_t>(0, 19));
 

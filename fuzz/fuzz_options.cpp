@@ -35,12 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   render::Options options;
   const render::Status status = render::parseOptions(args, options);
   // --help and --version win over everything else, values included.
-  const bool informational = options.mode == render::Mode::help || options.mode == render::Mode::version;
+  const bool informational =
+      options.mode == render::Mode::help || options.mode == render::Mode::version;
   if (status.ok() && !informational) {
-    if (options.sampleRate <= 0 || options.blockSize <= 0) broken("accepted a rate or block size below 1");
+    if (options.sampleRate <= 0 || options.blockSize <= 0)
+      broken("accepted a rate or block size below 1");
     if (!(options.tailSeconds >= 0.0)) broken("accepted a negative or not-a-number tail");
     for (const render::ParamSetting& p : options.params) {
-      if (p.index < 0 || !(p.value >= 0.0f && p.value <= 1.0f)) broken("accepted a parameter out of range");
+      if (p.index < 0 || !(p.value >= 0.0f && p.value <= 1.0f))
+        broken("accepted a parameter out of range");
     }
   } else if (!status.ok() && status.message.empty()) {
     broken("a usage error must say why");

@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (preset.chunk.size() > size) broken("a chunk larger than the file");
   const bool oneProgram = preset.kind == render::PresetKind::program;
-  if (oneProgram && preset.programs.size() != 1) broken("a program file without exactly one program");
-  if (!oneProgram && preset.opaque && !preset.programs.empty()) broken("a bank chunk with programs");
+  if (oneProgram && preset.programs.size() != 1)
+    broken("a program file without exactly one program");
+  if (!oneProgram && preset.opaque && !preset.programs.empty())
+    broken("a bank chunk with programs");
   size_t values = 0;
   bool longName = false;
   for (const render::PresetProgram& p : preset.programs) {
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<uint8_t> written = render::serializePreset(preset);
   render::PresetFile back;
-  if (!render::parsePreset(written.data(), written.size(), back, error)) broken("cannot read what it wrote");
+  if (!render::parsePreset(written.data(), written.size(), back, error))
+    broken("cannot read what it wrote");
   if (!longName && !(back == preset)) broken("what it wrote reads as another preset");
   if (render::serializePreset(back) != written) broken("writing is not stable");
   return 0;

@@ -19,7 +19,8 @@ namespace {
 }
 
 void checkAccepted(const render::SmfFile& file) {
-  if (file.tempoMap.empty() || file.tempoMap.front().tick != 0) broken("tempo map must start at tick 0");
+  if (file.tempoMap.empty() || file.tempoMap.front().tick != 0)
+    broken("tempo map must start at tick 0");
   for (size_t i = 1; i < file.tempoMap.size(); ++i) {
     if (file.tempoMap[i].tick < file.tempoMap[i - 1].tick) broken("tempo map out of order");
   }
@@ -35,7 +36,8 @@ void checkAccepted(const render::SmfFile& file) {
     lastTick = event.tick;
     lastSeconds = event.seconds;
   }
-  const double atEnd = render::ticksToSeconds(file.tempoMap, file.ticksPerQuarter, file.lengthTicks);
+  const double atEnd =
+      render::ticksToSeconds(file.tempoMap, file.ticksPerQuarter, file.lengthTicks);
   if (!std::isfinite(atEnd)) broken("ticksToSeconds at the end");
 }
 

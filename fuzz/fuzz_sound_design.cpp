@@ -2,11 +2,11 @@
 // library path in a folder made once per process, the loader is triggered the
 // way the editor's title does it, and the program it fills is played. Any bytes
 // at all: long lines, no newline, NUL bytes, numbers out of every range, "nan".
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "plugin_harness.h"
 #include "shell/quv_vst.h"

@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case kSelectProgram: {
-        const intptr_t program = in.flag() ? in.intInRange<intptr_t>(-2, 21)
-                                                  : in.any<intptr_t>();
+        const intptr_t program = in.flag() ? in.intInRange<intptr_t>(-2, 21) : in.any<intptr_t>();
         if (budget.take(budget.programChanges)) host.dispatch(vst::effSetProgram, 0, program);
         break;
       }
@@ -71,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host.effect->setParameter(host.effect, index, value);
         break;
       }
-      case kReadParameter: corvane_fuzz::readParameter(host, in); break;
-      case kProgramNames: corvane_fuzz::readProgramNames(host, in); break;
+      case kReadParameter:
+        corvane_fuzz::readParameter(host, in);
+        break;
+      case kProgramNames:
+        corvane_fuzz::readProgramNames(host, in);
+        break;
       case kMidi: {
         const auto status = in.any<uint8_t>();
         const auto data1 = in.any<uint8_t>();
@@ -85,15 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (budget.takeFrames(frames)) host.render(frames);
         break;
       }
-      case kGetChunk: corvane_fuzz::copyChunk(host, in); break;
-      case kMains: host.dispatch(vst::effMainsChanged, 0, in.intInRange<intptr_t>(-1, 2)); break;
+      case kGetChunk:
+        corvane_fuzz::copyChunk(host, in);
+        break;
+      case kMains:
+        host.dispatch(vst::effMainsChanged, 0, in.intInRange<intptr_t>(-1, 2));
+        break;
       case kSampleRate: {
         const float rate = corvane_fuzz::sampleRateFrom(in);
-        if (budget.take(budget.rateChanges)) host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+        if (budget.take(budget.rateChanges))
+          host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
         break;
       }
-      case kBlockSize: host.dispatch(vst::effSetBlockSize, 0, in.any<int32_t>()); break;
-      default: break;
+      case kBlockSize:
+        host.dispatch(vst::effSetBlockSize, 0, in.any<int32_t>());
+        break;
+      default:
+        break;
     }
   }
 

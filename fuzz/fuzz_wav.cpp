@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (render::parseWav(data, size, wav, error)) {
     if (wav.format.channels == 0 || wav.samples.size() != wav.frames * wav.format.channels) {
       std::fprintf(stderr, "accepted WAV with %llu frames of %u channels but %zu samples\n",
-                   static_cast<unsigned long long>(wav.frames), wav.format.channels, wav.samples.size());
+                   static_cast<unsigned long long>(wav.frames), wav.format.channels,
+                   wav.samples.size());
       std::abort();
     }
   } else if (error.empty()) {

@@ -40,12 +40,15 @@ void tameCostlyComponents(std::vector<uint8_t>& bytes) {
     if (std::fabs(value) > limit) value = std::copysign(limit, value);
     std::memcpy(bytes.data() + at, &value, sizeof value);
   };
-  for (size_t record = 0; record + corvane::kRecordSize <= bytes.size(); record += corvane::kRecordSize) {
+  for (size_t record = 0; record + corvane::kRecordSize <= bytes.size();
+       record += corvane::kRecordSize) {
     for (int c = 0; c < 4; ++c) {
-      const size_t at = record + (c < 3 ? offsetof(corvane::ProgramRecord, carrierComponents) +
-                                              static_cast<size_t>(c) * sizeof(corvane::WaveComponent)
-                                        : offsetof(corvane::ProgramRecord, modulatorComponent));
-      if (static_cast<int8_t>(bytes[at + offsetof(corvane::WaveComponent, kind)]) != corvane::PartialStack) {
+      const size_t at =
+          record + (c < 3 ? offsetof(corvane::ProgramRecord, carrierComponents) +
+                                static_cast<size_t>(c) * sizeof(corvane::WaveComponent)
+                          : offsetof(corvane::ProgramRecord, modulatorComponent));
+      if (static_cast<int8_t>(bytes[at + offsetof(corvane::WaveComponent, kind)]) !=
+          corvane::PartialStack) {
         continue;
       }
       const size_t shape = at + offsetof(corvane::WaveComponent, shape);
@@ -69,9 +72,11 @@ intptr_t setFuzzedChunk(FuzzHost& host, ByteReader& in, ChunkKind kind) {
   std::vector<uint8_t> bytes;
   if (kind == ChunkKind::patchedFactory) {
     const std::vector<unsigned char>& bank = factoryBank();
-    const size_t first = isPreset ? in.intInRange<size_t>(0, corvane::kNumPrograms - 1) * corvane::kRecordSize : 0;
-    bytes.assign(bank.begin() + static_cast<long>(first),
-                 isPreset ? bank.begin() + static_cast<long>(first + corvane::kRecordSize) : bank.end());
+    const size_t first =
+        isPreset ? in.intInRange<size_t>(0, corvane::kNumPrograms - 1) * corvane::kRecordSize : 0;
+    bytes.assign(
+        bank.begin() + static_cast<long>(first),
+        isPreset ? bank.begin() + static_cast<long>(first + corvane::kRecordSize) : bank.end());
     constexpr int kMaxPatches = 8;
     constexpr size_t kLongestPatch = 4;  // a float or an int32
     const int patches = in.intInRange<int>(1, kMaxPatches);
@@ -115,10 +120,18 @@ void readParameter(FuzzHost& host, ByteReader& in) {
   const int32_t index = parameterIndex(in);
   auto text = std::make_unique<char[]>(vst::kVstMaxParamStrLen + 1);
   switch (in.intInRange<int>(0, 3)) {
-    case 0: host.effect->getParameter(host.effect, index); break;
-    case 1: host.dispatch(vst::effGetParamDisplay, index, 0, text.get()); break;
-    case 2: host.dispatch(vst::effGetParamName, index, 0, text.get()); break;
-    default: host.dispatch(vst::effGetParamLabel, index, 0, text.get()); break;
+    case 0:
+      host.effect->getParameter(host.effect, index);
+      break;
+    case 1:
+      host.dispatch(vst::effGetParamDisplay, index, 0, text.get());
+      break;
+    case 2:
+      host.dispatch(vst::effGetParamName, index, 0, text.get());
+      break;
+    default:
+      host.dispatch(vst::effGetParamLabel, index, 0, text.get());
+      break;
   }
 }
 
@@ -143,9 +156,12 @@ int32_t blockLengthFrom(ByteReader& in) {
     case 0:
     case 1:
     case 2:
-    case 3: return in.intInRange<int32_t>(-2, 0);
-    case 4: return in.intInRange<int32_t>(1, kHostSizedBlock);
-    default: return in.intInRange<int32_t>(1, 32);
+    case 3:
+      return in.intInRange<int32_t>(-2, 0);
+    case 4:
+      return in.intInRange<int32_t>(1, kHostSizedBlock);
+    default:
+      return in.intInRange<int32_t>(1, 32);
   }
 }
 

@@ -70,7 +70,8 @@ intptr_t FuzzHost::sendEvents(const std::vector<vst::VstEvent*>& events, int32_t
   auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
   list->numEvents = numEvents;
   list->reserved = 0;
-  auto** slot = reinterpret_cast<vst::VstEvent**>(storage.data() + offsetof(vst::VstEvents, events));
+  auto** slot =
+      reinterpret_cast<vst::VstEvent**>(storage.data() + offsetof(vst::VstEvents, events));
   for (size_t i = 0; i < slots; ++i) slot[i] = i < events.size() ? events[i] : nullptr;
   return dispatch(vst::effProcessEvents, 0, 0, list);
 }
@@ -95,7 +96,8 @@ intptr_t FuzzHost::sendMidiEvents(std::vector<vst::VstMidiEvent>& events) {
   if (events.empty()) return 1;
   std::vector<vst::VstEvent*> pointers;
   pointers.reserve(events.size());
-  for (vst::VstMidiEvent& event : events) pointers.push_back(reinterpret_cast<vst::VstEvent*>(&event));
+  for (vst::VstMidiEvent& event : events)
+    pointers.push_back(reinterpret_cast<vst::VstEvent*>(&event));
   return sendEvents(pointers, static_cast<int32_t>(pointers.size()));
 }
 
@@ -186,10 +188,21 @@ float pickSampleRate(uint8_t choice) {
 float pickOddSampleRate(uint8_t choice) {
   // What a broken host might send: nothing, nonsense, too low for the
   // highest notes, too low for any table, far too high, just past the ends.
-  static constexpr float kRates[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                                     std::numeric_limits<float>::infinity(), 1.0f, 99.0f, 100.0f,
-                                     5000.0f, 6300.0f, 7999.0f, 44100.5f, 384001.0f, 400000.0f,
-                                     1e9f, corvane::kHighestSampleRate};
+  static constexpr float kRates[] = {0.0f,
+                                     -44100.0f,
+                                     std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(),
+                                     1.0f,
+                                     99.0f,
+                                     100.0f,
+                                     5000.0f,
+                                     6300.0f,
+                                     7999.0f,
+                                     44100.5f,
+                                     384001.0f,
+                                     400000.0f,
+                                     1e9f,
+                                     corvane::kHighestSampleRate};
   return kRates[choice % (sizeof(kRates) / sizeof(kRates[0]))];
 }
 
@@ -213,10 +226,10 @@ FuzzHost& ReusedHost::fresh() {
   // delay, which sound fills, is set up again as an application does.
   corvane::Engine& engine = *plugin.core.engine;
   const std::vector<unsigned char>& bank = factoryBank();
-  const size_t current = static_cast<size_t>(plugin.core.currentProgramNumber) * corvane::kRecordSize;
-  const bool rewritten =
-      std::memcmp(&engine.programs[plugin.core.currentProgramNumber], bank.data() + current,
-                  corvane::kRecordSize) != 0;
+  const size_t current =
+      static_cast<size_t>(plugin.core.currentProgramNumber) * corvane::kRecordSize;
+  const bool rewritten = std::memcmp(&engine.programs[plugin.core.currentProgramNumber],
+                                     bank.data() + current, corvane::kRecordSize) != 0;
   std::memcpy(static_cast<void*>(engine.programs), bank.data(),
               std::min(bank.size(), sizeof engine.programs));
   if (plugin.core.currentProgramNumber != program_) {
@@ -249,9 +262,9 @@ FuzzHost& ReusedHost::fresh() {
   std::copy(std::begin(clean.voiceLfo), std::end(clean.voiceLfo), std::begin(engine.voiceLfo));
   engine.gainRamp = clean.gainRamp;
   engine.bendRamp = clean.bendRamp;
-  for (auto [filter, quiet] : {std::pair{&engine.highPass, &clean.highPass},
-                               std::pair{&engine.lowPass, &clean.lowPass},
-                               std::pair{&engine.bandFilter, &clean.bandFilter}}) {
+  for (auto [filter, quiet] :
+       {std::pair{&engine.highPass, &clean.highPass}, std::pair{&engine.lowPass, &clean.lowPass},
+        std::pair{&engine.bandFilter, &clean.bandFilter}}) {
     filter->x1 = quiet->x1;
     filter->x2 = quiet->x2;
     filter->y1 = quiet->y1;
@@ -259,7 +272,8 @@ FuzzHost& ReusedHost::fresh() {
   }
   // A ring that never played holds silence.
   corvane::Ensemble& ensemble = engine.ensemble;
-  if (ensemble.buffer != nullptr) std::fill(ensemble.buffer, ensemble.buffer + ensemble.bufferLength, 0.0f);
+  if (ensemble.buffer != nullptr)
+    std::fill(ensemble.buffer, ensemble.buffer + ensemble.bufferLength, 0.0f);
   ensemble.writePos = clean.ensemble.writePos;
   ensemble.phase = clean.ensemble.phase;
   std::copy(std::begin(pristine.core.midiChannels), std::end(pristine.core.midiChannels),

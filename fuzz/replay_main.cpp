@@ -19,7 +19,8 @@ int replayFile(const std::filesystem::path& path) {
     std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
     return 1;
   }
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>()};
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   return 0;
 }

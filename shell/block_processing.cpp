@@ -102,8 +102,8 @@ void quvVst::renderUntil(BlockOutputs& block, int32_t boundary) {
       block.position += block.lastStretch;
       continue;
     }
-    block.lastStretch = static_cast<int32_t>(
-        std::min<int64_t>(boundary - block.position, block.stretchLimit));
+    block.lastStretch =
+        static_cast<int32_t>(std::min<int64_t>(boundary - block.position, block.stretchLimit));
     float* stretch[kMaxChannels] = {};
     for (int32_t k = 0; k < block.outputCount; ++k)
       stretch[k] = block.outputs && block.outputs[k] ? block.outputs[k] + block.position : nullptr;

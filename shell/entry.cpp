@@ -33,4 +33,6 @@ CORVANE_EXPORT vst::AEffect* VSTPluginMain(vst::HostCallback host) { return crea
 // cannot be called main and return a pointer, so the symbol gets the name
 // through an assembler label.
 CORVANE_EXPORT vst::AEffect* corvaneLegacyMain(vst::HostCallback host) __asm__("main");
-CORVANE_EXPORT vst::AEffect* corvaneLegacyMain(vst::HostCallback host) { return createPlugin(host); }
+CORVANE_EXPORT vst::AEffect* corvaneLegacyMain(vst::HostCallback host) {
+  return createPlugin(host);
+}

@@ -36,8 +36,7 @@ bool isParameter(const PluginCore& core, int32_t index) {
 }
 
 bool isProgram(const PluginCore& core, int32_t index) {
-  return core.engine != nullptr && index >= 0 && index < kNumPrograms &&
-         index < core.numPrograms;
+  return core.engine != nullptr && index >= 0 && index < kNumPrograms && index < core.numPrograms;
 }
 
 // Parameter index's name (offset 0) or label (offset 1) in the host strings, or null.

@@ -14,7 +14,7 @@ constexpr size_t kLeadingTextLimit = 32;
 constexpr const char* kComponentFormat = "%d, %d, %f, %f, %f, %f, %f, %f, %f, %f,";
 constexpr const char* kEnvelopeFormat = "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d,";
 constexpr const char* kLineFormats[kSoundDesignLines] = {
-    "%d, %d,",        "%d, %d, %f, %d, %d", "%d, %d, %d,",   "%f, %f,",
+    "%d, %d,",        "%d, %d, %f, %d, %d", "%d, %d, %d,",    "%f, %f,",
     kComponentFormat, kComponentFormat,     kComponentFormat, kComponentFormat,
     kEnvelopeFormat,  kEnvelopeFormat,      kEnvelopeFormat,
 };

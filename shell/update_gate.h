@@ -119,15 +119,16 @@ class UpdateGate {
   }
 
   bool othersPending() const {
-    return editPending_.load(std::memory_order_seq_cst) || holdPending_.load(std::memory_order_seq_cst);
+    return editPending_.load(std::memory_order_seq_cst) ||
+           holdPending_.load(std::memory_order_seq_cst);
   }
 
   std::atomic<bool> editPending_{false};
   std::atomic<bool> holdPending_{false};
   std::atomic<bool> renderBusy_{false};
   std::atomic<bool> renderWaiting_{false};  // the audio thread is in enterRender
-  std::atomic<bool> writerBusy_{false};  // an edit or a hold is under way or starting
-  std::atomic<bool> changeBusy_{false};  // a change is building or publishing
+  std::atomic<bool> writerBusy_{false};     // an edit or a hold is under way or starting
+  std::atomic<bool> changeBusy_{false};     // a change is building or publishing
 };
 
 // Holds one side of the handshake for as long as it lives.

@@ -15,7 +15,8 @@ using HostCallback = intptr_t (*)(AEffect* effect, int32_t opcode, int32_t index
                                   void* ptr, float opt);
 using DispatcherProc = intptr_t (*)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
                                     void* ptr, float opt);
-using ProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+using ProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs,
+                             int32_t sampleFrames);
 using ProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs,
                                    int32_t sampleFrames);
 using SetParameterProc = void (*)(AEffect* effect, int32_t index, float value);

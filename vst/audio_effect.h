@@ -104,8 +104,7 @@ class AudioEffectX : public AudioEffect {
   intptr_t endEdit(int32_t index) { return callHost(audioMasterEndEdit, index); }
   intptr_t updateDisplay() { return callHost(audioMasterUpdateDisplay); }
 
-  intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                      float opt) override;
+  intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 };
 
 }  // namespace vst

@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
   }
   const int blocks = argc == 4 ? std::atoi(argv[3]) : 0;
   if (argc != 4 || !kernelKindNamed(argv[1], kind) || scenario < 0 || blocks <= 0) {
-    std::fprintf(stderr,
-                 "usage: corvane_instruction_count scalar|sse2|avx2 held|attack|release|idle BLOCKS\n");
+    std::fprintf(
+        stderr,
+        "usage: corvane_instruction_count scalar|sse2|avx2 held|attack|release|idle BLOCKS\n");
     return 2;
   }
   const SoundKernels* kernels = kernelsOf(kind);

@@ -88,7 +88,8 @@ class Player {
       const int roll = static_cast<int>(rng_() % 100);
       if (roll < 45) {
         const int note = 28 + static_cast<int>(rng_() % 72);
-        out.push_back(midiEvent(at, static_cast<uint8_t>(0x90 | channel), note, 1 + static_cast<int>(rng_() % 127)));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0x90 | channel), note,
+                                1 + static_cast<int>(rng_() % 127)));
         held_.push_back(note);
       } else if (roll < 80 && !held_.empty()) {
         const size_t k = rng_() % held_.size();
@@ -103,7 +104,8 @@ class Player {
         const int value = static_cast<int>(level ? 32 + rng_() % 96 : rng_() % 128);
         out.push_back(midiEvent(at, static_cast<uint8_t>(0xB0 | channel), controller, value));
       } else if (roll < 99) {
-        out.push_back(midiEvent(at, static_cast<uint8_t>(0xE0 | channel), static_cast<int>(rng_() % 128), static_cast<int>(rng_() % 128)));
+        out.push_back(midiEvent(at, static_cast<uint8_t>(0xE0 | channel),
+                                static_cast<int>(rng_() % 128), static_cast<int>(rng_() % 128)));
       } else {
         out.push_back(midiEvent(at, static_cast<uint8_t>(0xB0 | channel), 123, 0));
         held_.clear();
@@ -118,7 +120,8 @@ class Player {
   }
   void releaseAll(std::vector<vst::VstMidiEvent>& out) {
     out.clear();
-    for (int channel = 0; channel < 16; ++channel) out.push_back(midiEvent(0, static_cast<uint8_t>(0xB0 | channel), 123, 0));
+    for (int channel = 0; channel < 16; ++channel)
+      out.push_back(midiEvent(0, static_cast<uint8_t>(0xB0 | channel), 123, 0));
     for (int note : held_) out.push_back(midiEvent(0, 0x80, static_cast<uint8_t>(note), 0));
     held_.clear();
   }
@@ -209,8 +212,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
 
 // One pass over the three rates and the twenty programs; when judged, false
 // when a named program stayed silent, and the tails are timed.
-bool pass(Plugin& plugin, Plugin& reference, Player& player, double secondsPerProgram, Figures& figures,
-          bool judged) {
+bool pass(Plugin& plugin, Plugin& reference, Player& player, double secondsPerProgram,
+          Figures& figures, bool judged) {
   bool allSounded = true;
   for (float rate : kRates) {
     plugin.changeRate(rate);
@@ -248,8 +251,9 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) return 2;
   const double perProgram = options.seconds / (3.0 * kPrograms);
-  std::printf("soak: %.0f s of audio, %.2f s per program and rate, seed %u%s\n", options.seconds, perProgram,
-              options.seed, kSanitized ? " (sanitizer build: memory and timing not judged)" : "");
+  std::printf("soak: %.0f s of audio, %.2f s per program and rate, seed %u%s\n", options.seconds,
+              perProgram, options.seed,
+              kSanitized ? " (sanitizer build: memory and timing not judged)" : "");
 
   Plugin plugin;
   Plugin reference;  // never plays: the cost of pure silence
@@ -266,18 +270,23 @@ int main(int argc, char** argv) {
   const long end = peakResidentKiB();
 
   const double audioSeconds = figures.framesRendered / ((kRates[0] + kRates[1] + kRates[2]) / 3.0);
-  std::printf("rendered %.0f frames (about %.0f s of audio) in %.1f s\n", figures.framesRendered, audioSeconds,
-              took.count());
-  std::printf("non-finite samples: %ld; peak |sample|: %.4f in program %d at %.0f Hz (limit %.1f)\n",
-              figures.nonFinite + warmUp.nonFinite, figures.peak, figures.peakProgram, figures.peakRate, kPeakLimit);
-  std::printf("peak resident size: %ld KiB after warm-up, %ld KiB at the end (growth %ld KiB, limit %ld)\n",
-              baseline, end, end - baseline, kMaxGrowthKiB);
-  std::printf("worst tail cost ratio: %.2f (limit %.1f)\n", figures.worstTailRatio, kMaxTailCostRatio);
+  std::printf("rendered %.0f frames (about %.0f s of audio) in %.1f s\n", figures.framesRendered,
+              audioSeconds, took.count());
+  std::printf(
+      "non-finite samples: %ld; peak |sample|: %.4f in program %d at %.0f Hz (limit %.1f)\n",
+      figures.nonFinite + warmUp.nonFinite, figures.peak, figures.peakProgram, figures.peakRate,
+      kPeakLimit);
+  std::printf(
+      "peak resident size: %ld KiB after warm-up, %ld KiB at the end (growth %ld KiB, limit %ld)\n",
+      baseline, end, end - baseline, kMaxGrowthKiB);
+  std::printf("worst tail cost ratio: %.2f (limit %.1f)\n", figures.worstTailRatio,
+              kMaxTailCostRatio);
 
-  bool ok = allSounded && figures.nonFinite + warmUp.nonFinite == 0 &&
-            figures.peak <= kPeakLimit && warmUp.peak <= kPeakLimit;
+  bool ok = allSounded && figures.nonFinite + warmUp.nonFinite == 0 && figures.peak <= kPeakLimit &&
+            warmUp.peak <= kPeakLimit;
   if (!kSanitized) {
-    ok = ok && baseline > 0 && end - baseline <= kMaxGrowthKiB && figures.worstTailRatio <= kMaxTailCostRatio;
+    ok = ok && baseline > 0 && end - baseline <= kMaxGrowthKiB &&
+         figures.worstTailRatio <= kMaxTailCostRatio;
   }
   std::printf("soak %s\n", ok ? "passed" : "FAILED");
   return ok ? 0 : 1;

@@ -128,19 +128,22 @@ PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
     for (int64_t k = 0; !done.load(); ++k) {
       for (int32_t i = 0; i < 6; ++i) {
         // A slow sweep, different per parameter, so most writes change the value.
-        const float v = 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(k) + static_cast<float>(i));
+        const float v =
+            0.5f + 0.45f * std::sin(0.05f * static_cast<float>(k) + static_cast<float>(i));
         const auto start = Clock::now();
         effect->setParameter(effect, i, v);
-        figures.worstChangeUs = std::max(
-            figures.worstChangeUs, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        figures.worstChangeUs =
+            std::max(figures.worstChangeUs,
+                     std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         ++figures.changes;
       }
       if (withPrograms && k % ticksPerProgram == 0) {
         const auto start = Clock::now();
         effect->dispatcher(effect, vst::effSetProgram, 0, (k / ticksPerProgram) % kSoundingPrograms,
                            nullptr, 0.0f);
-        figures.worstChangeUs = std::max(
-            figures.worstChangeUs, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        figures.worstChangeUs =
+            std::max(figures.worstChangeUs,
+                     std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         ++figures.changes;
       }
       next += std::chrono::duration_cast<Clock::duration>(tick);
@@ -161,7 +164,8 @@ PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
       blockUs[static_cast<size_t>(b)] =
           std::chrono::duration<double, std::micro>(Clock::now() - start).count();
       figures.worstBlockCpuUs = std::max(figures.worstBlockCpuUs, threadCpuUs() - cpuStart);
-      figures.skippedStretches += (kFrames - (plugin.renderedFrames - before) + kFrames - 1) / kFrames;
+      figures.skippedStretches +=
+          (kFrames - (plugin.renderedFrames - before) + kFrames - 1) / kFrames;
       deadline += std::chrono::duration_cast<Clock::duration>(period);
       std::this_thread::sleep_until(deadline);
     }
@@ -180,7 +184,8 @@ PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
   std::sort(blockUs.begin(), blockUs.end());
   if (!blockUs.empty()) {
     figures.worstBlockUs = blockUs.back();
-    figures.blockUs999 = blockUs[static_cast<size_t>(0.999 * static_cast<double>(blockUs.size() - 1))];
+    figures.blockUs999 =
+        blockUs[static_cast<size_t>(0.999 * static_cast<double>(blockUs.size() - 1))];
   }
   for (const corvane::Voice& voice : plugin.core.engine->voices)
     figures.soundingVoices += voice.state != corvane::kVoiceIdle ? 1 : 0;
@@ -190,10 +195,12 @@ PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
 void report(const char* name, const PhaseFigures& f) {
   std::printf(
       "%-26s blocks %6lld  skipped stretches %4lld (%.2f %%)  block mean %6.1f us  99.9%% %6.1f us"
-      "  worst %7.1f us (most processor time %6.1f us, %lld over 1 ms)  changes %6lld, longest %7.1f us"
+      "  worst %7.1f us (most processor time %6.1f us, %lld over 1 ms)  changes %6lld, longest "
+      "%7.1f us"
       "  voices %d%s\n",
       name, static_cast<long long>(f.blocks), static_cast<long long>(f.skippedStretches),
-      f.blocks > 0 ? 100.0 * static_cast<double>(f.skippedStretches) / static_cast<double>(f.blocks) : 0.0,
+      f.blocks > 0 ? 100.0 * static_cast<double>(f.skippedStretches) / static_cast<double>(f.blocks)
+                   : 0.0,
       f.meanBlockUs, f.blockUs999, f.worstBlockUs, f.worstBlockCpuUs,
       static_cast<long long>(f.blocksOverOneMs), static_cast<long long>(f.changes), f.worstChangeUs,
       f.soundingVoices, f.realTime ? "  (real-time audio thread)" : "");
@@ -214,7 +221,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--real-time") {
       realTime = true;
     } else {
-      std::fprintf(stderr, "usage: corvane_stress [--seconds S] [--require-no-skips] [--real-time]\n");
+      std::fprintf(stderr,
+                   "usage: corvane_stress [--seconds S] [--require-no-skips] [--real-time]\n");
       return 2;
     }
   }

@@ -20,8 +20,8 @@ Biquad designed(int8_t type, float frequency, float q, float rate) {
 }
 
 bool coefficientsFinite(const Biquad& f) {
-  return std::isfinite(f.b0) && std::isfinite(f.b1) && std::isfinite(f.b2) &&
-         std::isfinite(f.a1) && std::isfinite(f.a2);
+  return std::isfinite(f.b0) && std::isfinite(f.b1) && std::isfinite(f.b2) && std::isfinite(f.a1) &&
+         std::isfinite(f.a2);
 }
 
 // Magnitude response at frequency hz, from the stored coefficients.
@@ -50,7 +50,7 @@ TEST(BiquadDesign, FrequencyClampsAreStored) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const ClampCase cases[] = {
       {kHighPass, 5.0f, 44100.0f, 10.0f},
-      {kHighPass, 20000.0f, 44100.0f, 20000.0f},  // no 0.49 ceiling below half the rate
+      {kHighPass, 20000.0f, 44100.0f, 20000.0f},          // no 0.49 ceiling below half the rate
       {kHighPass, 30000.0f, 44100.0f, 0.49f * 44100.0f},  // past half the rate: unstable
       {kBandPass, 22050.0f, 44100.0f, 0.49f * 44100.0f},
       {kBandPass, 21800.0f, 44100.0f, 0.49f * 44100.0f},  // the band's ceiling is the low-pass's
@@ -140,8 +140,10 @@ TEST(BiquadStability, UnstableDesignsTakeTheNearestStableFrequency) {
     float rate;
     float atMost;  // where the nearest stable design lies for this rate
   };
-  const Case cases[] = {{kBandPass, 0.5f, 44100.0f, 4.0f},  {kBandPass, 0.5f, 22050.0f, 2.5f},
-                        {kBandPass, 0.5f, 192000.0f, 18.0f}, {kBandPass, 1.0f, 96000.0f, 10.0f},
+  const Case cases[] = {{kBandPass, 0.5f, 44100.0f, 4.0f},
+                        {kBandPass, 0.5f, 22050.0f, 2.5f},
+                        {kBandPass, 0.5f, 192000.0f, 18.0f},
+                        {kBandPass, 1.0f, 96000.0f, 10.0f},
                         {kHighPass, 10.0f, 192000.0f, 17.0f}};
   for (const Case& c : cases) {
     Biquad f = designed(c.type, c.frequency, engineQ(c.type), c.rate);
@@ -184,8 +186,8 @@ TEST(BiquadStability, EveryDesignDecaysToSilenceAfterAFullScaleBurst) {
     bursts[2][i] = (i & 1) ? 1.0f : -1.0f;
   }
   std::vector<float> quiet(kChunk);
-  for (float rate : {8000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
-                     192000.0f, 384000.0f}) {
+  for (float rate : {8000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f,
+                     384000.0f}) {
     std::vector<float> frequencies = {0.1f};
     for (float hz = 0.5f; hz < 0.45f * rate; hz *= 2.0f) frequencies.push_back(hz);
     for (float share : {0.45f, 0.49f, 0.495f, 0.499f, 0.4999f, 0.5f, 0.6f, 1.0f, 3.0f}) {
@@ -200,13 +202,15 @@ TEST(BiquadStability, EveryDesignDecaysToSilenceAfterAFullScaleBurst) {
           Biquad run = f;
           std::vector<float> block = bursts[b];
           runBiquad(run, block.data(), kBurst);
-          bool finite = std::all_of(block.begin(), block.end(), [](float v) { return std::isfinite(v); });
+          bool finite =
+              std::all_of(block.begin(), block.end(), [](float v) { return std::isfinite(v); });
           int64_t silent = 0;
           while ((run.x1 != 0.0f || run.x2 != 0.0f || run.y1 != 0.0f || run.y2 != 0.0f) &&
                  silent < kSilenceLimit && finite) {
             std::fill(quiet.begin(), quiet.end(), 0.0f);
             runBiquad(run, quiet.data(), kChunk);
-            finite = std::all_of(quiet.begin(), quiet.end(), [](float v) { return std::isfinite(v); });
+            finite =
+                std::all_of(quiet.begin(), quiet.end(), [](float v) { return std::isfinite(v); });
             silent += kChunk;
           }
           EXPECT_TRUE(finite) << int(type) << " " << hz << " Hz at " << rate << ", burst " << b;
@@ -268,9 +272,11 @@ TEST(BiquadDesign, DegenerateQKeepsPreviousCoefficients) {
   const float inf = std::numeric_limits<float>::infinity();
   // A negative q puts a pole outside the circle at every frequency: no stable
   // design is near, so the stable one in force stays.
-  struct Case { int8_t type; float q; } cases[] = {
-      {kLowPass, nan}, {kBandPass, nan}, {kBandPass, inf}, {kHighPass, 1e-45f},
-      {kLowPass, -0.5f}, {kBandPass, -0.3f}};
+  struct Case {
+    int8_t type;
+    float q;
+  } cases[] = {{kLowPass, nan},     {kBandPass, nan},  {kBandPass, inf},
+               {kHighPass, 1e-45f}, {kLowPass, -0.5f}, {kBandPass, -0.3f}};
   for (const auto& c : cases) {
     Biquad f = designed(c.type, 1000.0f, 0.9f, 44100.0f);
     const Biquad before = f;
@@ -326,7 +332,10 @@ TEST(BiquadRun, MatchesDirectFormOneAcrossBlocks) {
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   for (size_t i = 0; i < in.size(); ++i) {
     const float y = f.b0 * in[i] + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
-    x2 = x1; x1 = in[i]; y2 = y1; y1 = y;
+    x2 = x1;
+    x1 = in[i];
+    y2 = y1;
+    y1 = y;
     ASSERT_EQ(out[i], y) << i;
   }
 }

@@ -19,10 +19,13 @@ namespace {
 
 using testing::Chain;
 
-bool sameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+bool sameBits(const float* a, const float* b, size_t n) {
+  return std::memcmp(a, b, n * sizeof(float)) == 0;
+}
 
 void expectSameState(Chain& a, Chain& b) {
-  for (auto [x, y] : {std::pair{&a.band, &b.band}, {&a.highPass, &b.highPass}, {&a.lowPass, &b.lowPass}}) {
+  for (auto [x, y] :
+       {std::pair{&a.band, &b.band}, {&a.highPass, &b.highPass}, {&a.lowPass, &b.lowPass}}) {
     const float hx[] = {x->x1, x->x2, x->y1, x->y2};
     const float hy[] = {y->x1, y->x2, y->y1, y->y2};
     EXPECT_TRUE(sameBits(hx, hy, 4)) << "a filter history";
@@ -30,7 +33,8 @@ void expectSameState(Chain& a, Chain& b) {
   EXPECT_TRUE(sameBits(&a.ensemble.phase, &b.ensemble.phase, 1))
       << a.ensemble.phase << " against " << b.ensemble.phase;
   EXPECT_EQ(a.ensemble.writePos, b.ensemble.writePos);
-  EXPECT_TRUE(sameBits(a.ensemble.buffer, b.ensemble.buffer, static_cast<size_t>(a.ensemble.bufferLength)));
+  EXPECT_TRUE(
+      sameBits(a.ensemble.buffer, b.ensemble.buffer, static_cast<size_t>(a.ensemble.bufferLength)));
   EXPECT_TRUE(sameBits(&a.delay.levelSum, &b.delay.levelSum, 1));
   EXPECT_EQ(a.delay.position, b.delay.position);
   EXPECT_TRUE(sameBits(a.delay.buffer, b.delay.buffer, static_cast<size_t>(a.delay.lineLength)));
@@ -103,7 +107,8 @@ TEST(FastChain, OutputsInOneBufferGiveTheScalarChainsSamples) {
   std::vector<float> a(512), fa(512);
   for (int i = 0; i < 512; ++i) a[i] = fa[i] = 0.7f * std::sin(0.03f * static_cast<float>(i));
   runEffectChain(reference.stages(), reference.routing, a.data(), a.data(), 512);
-  runEffectChainFast(fast.stages(), fast.routing, fa.data(), fa.data(), 512, *scratch, sweepBlockSse2);
+  runEffectChainFast(fast.stages(), fast.routing, fa.data(), fa.data(), 512, *scratch,
+                     sweepBlockSse2);
   EXPECT_TRUE(sameBits(a.data(), fa.data(), a.size()));
   expectSameState(reference, fast);
 }

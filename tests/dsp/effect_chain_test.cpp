@@ -17,7 +17,8 @@ using testing::kRate;
 std::vector<float> tone(int n, float amplitude = 0.8f) {
   std::vector<float> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    v[i] = amplitude * (std::sin(0.0713f * static_cast<float>(i)) + 0.5f * std::sin(0.31f * static_cast<float>(i)));
+    v[i] = amplitude * (std::sin(0.0713f * static_cast<float>(i)) +
+                        0.5f * std::sin(0.31f * static_cast<float>(i)));
   }
   return v;
 }
@@ -80,7 +81,9 @@ TEST(EffectChain, CrossMixAddsOrSubtractsTheSidePath) {
 
 TEST(EffectChain, SignsPickTheChannelOfTheDelayAndTheEnsemble) {
   // Each effect changes the samples, so its channel shows in the result.
-  struct Case { int8_t delayTime, lfoDepth; } cases[] = {{100, 5}, {-100, 5}, {100, -3}, {-100, 0}};
+  struct Case {
+    int8_t delayTime, lfoDepth;
+  } cases[] = {{100, 5}, {-100, 5}, {100, -3}, {-100, 0}};
   for (const auto& c : cases) {
     Chain chain(60, c.delayTime, c.lfoDepth);
     Chain ref(60, c.delayTime, c.lfoDepth);
@@ -94,13 +97,16 @@ TEST(EffectChain, SignsPickTheChannelOfTheDelayAndTheEnsemble) {
     runEnsemble(ref.ensemble, c.lfoDepth > 0 ? side.data() : main.data(), 3000);
     runEffectChain(stages, chain.routing, a.data(), b.data(), 3000);
     for (int i = 0; i < 3000; ++i) {
-      ASSERT_EQ(a[i], 60.0f * side[i] * 0.01f + main[i]) << int(c.delayTime) << " " << int(c.lfoDepth);
+      ASSERT_EQ(a[i], 60.0f * side[i] * 0.01f + main[i])
+          << int(c.delayTime) << " " << int(c.lfoDepth);
     }
   }
 }
 
 TEST(EffectChain, OutputGainsPan) {
-  struct Case { float first, second; } cases[] = {{1.0f, 1.0f}, {0.25f, 1.0f}, {1.0f, 0.0f}};
+  struct Case {
+    float first, second;
+  } cases[] = {{1.0f, 1.0f}, {0.25f, 1.0f}, {1.0f, 0.0f}};
   for (const auto& c : cases) {
     Chain chain, ref;
     chain.routing.firstOutputGain = c.first;
@@ -133,9 +139,15 @@ TEST(EffectChain, StretchesContinueEachOther) {
 // from 20 Hz up; a 10 Hz high-pass cannot decay to the flush level that fast
 // (its poles alone need about 1.2 s from full scale), so it gets 1.5 s.
 TEST(EffectChain, SilenceAfterABurstBecomesExactZero) {
-  struct Case { int8_t crossMix, delayTime, lfoDepth; float hpf; float seconds; } cases[] = {
-      {100, 100, 5, 50.0f, 1.0f}, {-120, -120, -3, 50.0f, 1.0f}, {120, 127, 10, 80.0f, 1.0f},
-      {100, 100, 5, 20.0f, 1.0f}, {100, 100, 5, 10.0f, 1.5f}};
+  struct Case {
+    int8_t crossMix, delayTime, lfoDepth;
+    float hpf;
+    float seconds;
+  } cases[] = {{100, 100, 5, 50.0f, 1.0f},
+               {-120, -120, -3, 50.0f, 1.0f},
+               {120, 127, 10, 80.0f, 1.0f},
+               {100, 100, 5, 20.0f, 1.0f},
+               {100, 100, 5, 10.0f, 1.5f}};
   const int burst = 11025, second = 44100, block = 1024;
   for (const auto& c : cases) {
     Chain chain(c.crossMix, c.delayTime, c.lfoDepth, c.hpf);
@@ -143,7 +155,8 @@ TEST(EffectChain, SilenceAfterABurstBecomesExactZero) {
     int lastNonZero = -1;
     for (int at = 0; at < burst + 3 * second; at += block) {
       std::vector<float> a(block, 0.0f), b(block);
-      for (int i = 0; i < block; ++i) if (at + i < burst) a[i] = loud[at + i];
+      for (int i = 0; i < block; ++i)
+        if (at + i < burst) a[i] = loud[at + i];
       chain.run(a, b);
       for (int i = 0; i < block; ++i) {
         ASSERT_FALSE(a[i] != 0.0f && std::fabs(a[i]) < std::numeric_limits<float>::min()) << c.hpf;

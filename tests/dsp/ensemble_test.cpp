@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace corvane {
@@ -54,7 +54,10 @@ TEST_F(EnsembleFixture, TapTableAt44100FullDepth) {
 }
 
 TEST_F(EnsembleFixture, MinDelayFollowsTheRate) {
-  struct Case { float rate; int32_t minDelay; } cases[] = {{44100, 0}, {50000, 1}, {96000, 1}, {100000, 2}};
+  struct Case {
+    float rate;
+    int32_t minDelay;
+  } cases[] = {{44100, 0}, {50000, 1}, {96000, 1}, {100000, 2}};
   for (const auto& c : cases) {
     setup(c.rate, 1.0f);
     EXPECT_EQ(e.minDelay, c.minDelay) << c.rate;
@@ -74,7 +77,8 @@ TEST_F(EnsembleFixture, CrossfadeBetweenNeighbouringTaps) {
   e.phase = 1.0f / 32.0f;  // b = 15/32: between taps 0 and 1, weights from the two cosines
   const std::vector<float> out = run(ramp(300));
   const double b = 15.0 / 32.0;
-  const double w0 = (std::cos(b * std::numbers::pi) + 1) / 2, w1 = (std::cos((1 - b) * std::numbers::pi) + 1) / 2;
+  const double w0 = (std::cos(b * std::numbers::pi) + 1) / 2,
+               w1 = (std::cos((1 - b) * std::numbers::pi) + 1) / 2;
   EXPECT_NEAR(w0 + w1, 1.0, 1e-6);
   for (int n = 100; n < 300; ++n) {  // the ring is full: delays read back real samples
     ASSERT_NEAR(out[n], w0 * n + w1 * (n - e.taps[1]), 1e-3) << n;
@@ -111,10 +115,15 @@ TEST_F(EnsembleFixture, SweepRunsThroughTheTapsBothWays) {
 
 TEST_F(EnsembleFixture, OffSettingsLeaveTheChannelAlone) {
   const std::vector<float> in = ramp(50, 0.25f);
-  struct Case { float rate, depth, base; } cases[] = {
-      {44100, 0, 0.01f}, {44100, -0.5f, 0.01f}, {0, 1, 0.01f}, {-44100, 1, 0.01f},
-      {44100, 1, 0}, {std::numeric_limits<float>::quiet_NaN(), 1, 0.01f},
-      {std::numeric_limits<float>::infinity(), 1, 0.01f}};
+  struct Case {
+    float rate, depth, base;
+  } cases[] = {{44100, 0, 0.01f},
+               {44100, -0.5f, 0.01f},
+               {0, 1, 0.01f},
+               {-44100, 1, 0.01f},
+               {44100, 1, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 1, 0.01f},
+               {std::numeric_limits<float>::infinity(), 1, 0.01f}};
   for (const auto& c : cases) {
     initEnsemble(e);
     e.baseDelay = c.base;
@@ -195,10 +204,15 @@ TEST_F(EnsembleFixture, RateChangeResizesAndClears) {
 TEST_F(EnsembleFixture, ExtremeRatesStayInsideTheRing) {
   // Tiny rates make the phase step a whole cycle or more per sample; the
   // deepest setting asks for the whole buffer.
-  struct Case { float rate, depth, sweep; } cases[] = {
-      {10, 99.99f, 12.7f}, {10, 99.99f, -12.8f}, {7, 200, 1e30f}, {44100, 1000, 12.7f},
-      {10, 99.99f, std::numeric_limits<float>::quiet_NaN()}, {1.0f, 100, 5},
-      {6989.99951f, 1000, 5}};  // here 100 units of 2 ms round one sample past 0.2 s
+  struct Case {
+    float rate, depth, sweep;
+  } cases[] = {{10, 99.99f, 12.7f},
+               {10, 99.99f, -12.8f},
+               {7, 200, 1e30f},
+               {44100, 1000, 12.7f},
+               {10, 99.99f, std::numeric_limits<float>::quiet_NaN()},
+               {1.0f, 100, 5},
+               {6989.99951f, 1000, 5}};  // here 100 units of 2 ms round one sample past 0.2 s
   for (const auto& c : cases) {
     initEnsemble(e);
     setup(c.rate, c.depth, c.sweep);

@@ -23,8 +23,11 @@ struct LevelDelayFixture : ::testing::Test {
 };
 
 TEST_F(LevelDelayFixture, LengthFromDelayTime) {
-  struct Case { int8_t delayTime; int32_t length; } cases[] = {
-      {100, 44}, {120, 52}, {-120, 52}, {3, 1}, {2, 0}, {1, 0}, {0, 0}, {-128, 56}, {127, 56}};
+  struct Case {
+    int8_t delayTime;
+    int32_t length;
+  } cases[] = {{100, 44}, {120, 52}, {-120, 52}, {3, 1},   {2, 0},
+               {1, 0},    {0, 0},    {-128, 56}, {127, 56}};
   for (const auto& c : cases) {
     setupLevelDelay(line, 44100.0f, c.delayTime);
     EXPECT_EQ(line.lineLength, c.length) << int(c.delayTime);
@@ -61,9 +64,13 @@ TEST_F(LevelDelayFixture, ImpulseReadsTowardsTheOldestSample) {
 TEST_F(LevelDelayFixture, MeanLevelSetsTheDelay) {
   // Constant magnitude, changing sign: the ring's mean level is fixed, so the
   // read point sits a fixed, interpolated distance back (L = 44).
-  struct Case { float level; int older; float fraction; } cases[] = {
-      {0.5f, 23, 0.5f},     // p = position + 21.5: 22.5 samples back
-      {0.25f, 34, 0.75f},   // p = position + 10.75: 33.25 samples back
+  struct Case {
+    float level;
+    int older;
+    float fraction;
+  } cases[] = {
+      {0.5f, 23, 0.5f},    // p = position + 21.5: 22.5 samples back
+      {0.25f, 34, 0.75f},  // p = position + 10.75: 33.25 samples back
   };
   for (const auto& c : cases) {
     setupLevelDelay(line, 44100.0f, 100);

@@ -22,8 +22,12 @@ std::vector<float> steps(float rate) {
 }
 
 TEST(NoteSteps, PeriodsAreWholeSamples) {
-  struct Case { float rate; int note; int period; } cases[] = {
-      {44100, 69, 100}, {44100, 105, 13}, {44100, 127, 4}, {48000, 69, 109}, {22050, 69, 50}, {44100, 0, 5394}};
+  struct Case {
+    float rate;
+    int note;
+    int period;
+  } cases[] = {{44100, 69, 100}, {44100, 105, 13}, {44100, 127, 4},
+               {48000, 69, 109}, {22050, 69, 50},  {44100, 0, 5394}};
   for (const auto& c : cases) {
     const float step = steps(c.rate)[c.note];
     EXPECT_EQ(step, c.rate * 0.01f / static_cast<float>(c.period)) << c.rate << " " << c.note;

@@ -30,9 +30,10 @@ TEST_F(ShaperFixture, Table) {
 }
 
 TEST_F(ShaperFixture, KnownValues) {
-  struct Case { float x, y; } cases[] = {
-      {0.0f, 0.0f}, {1.0f, 0.30141f}, {-1.0f, -0.30141f}, {0.5f, 0.15572f},
-      {4.0f, 0.82568f}, {7.0f, 1.01456f}, {10.0f, 1.1456f}, {-10.0f, -1.1456f}};
+  struct Case {
+    float x, y;
+  } cases[] = {{0.0f, 0.0f},     {1.0f, 0.30141f}, {-1.0f, -0.30141f}, {0.5f, 0.15572f},
+               {4.0f, 0.82568f}, {7.0f, 1.01456f}, {10.0f, 1.1456f},   {-10.0f, -1.1456f}};
   for (const auto& c : cases) EXPECT_NEAR(shape(c.x), c.y, 5e-5) << c.x;
 }
 

@@ -4,14 +4,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace corvane {
 namespace {
 
-WaveComponent component(int8_t kind, int8_t repeats, float level, std::initializer_list<float> shape) {
+WaveComponent component(int8_t kind, int8_t repeats, float level,
+                        std::initializer_list<float> shape) {
   WaveComponent c{};
   c.kind = kind;
   c.repeats = repeats;
@@ -35,23 +36,30 @@ std::vector<float> added(const WaveComponent& c, int32_t n) {
 }
 
 bool allZero(const std::vector<float>& t) {
-  for (float v : t) if (v != 0.0f) return false;
+  for (float v : t)
+    if (v != 0.0f) return false;
   return true;
 }
 
 TEST(WaveComponentCycles, LastCycleTakesTheRemainder) {
   // A rise-only trapezoid starts every cycle at exactly 0 and climbs by 1/Lc.
   const WaveComponent ramp = component(LinearTrapezoid, 3, 1.0f, {1, 0, 0, 0, 0, 0, 0});
-  struct Case { int32_t n; std::vector<int> starts; int lastLength; } cases[] = {
+  struct Case {
+    int32_t n;
+    std::vector<int> starts;
+    int lastLength;
+  } cases[] = {
       {441, {0, 147, 294}, 147},
       {440, {0, 146, 292}, 148},
   };
   for (const auto& c : cases) {
     const std::vector<float> t = added(ramp, c.n);
     std::vector<int> zeros;
-    for (int i = 0; i < c.n; ++i) if (t[i] == 0.0f) zeros.push_back(i);
+    for (int i = 0; i < c.n; ++i)
+      if (t[i] == 0.0f) zeros.push_back(i);
     EXPECT_EQ(zeros, c.starts) << c.n;
-    EXPECT_EQ(t[c.n - 1], static_cast<float>(c.lastLength - 1) * (1.0f / static_cast<float>(c.lastLength)));
+    EXPECT_EQ(t[c.n - 1],
+              static_cast<float>(c.lastLength - 1) * (1.0f / static_cast<float>(c.lastLength)));
   }
 }
 
@@ -80,7 +88,8 @@ TEST(WaveComponentKinds, UnknownKindsAndEmptySharesAddNothing) {
     EXPECT_TRUE(allZero(added(component(kind, 1, 1.0f, {1, 1, 1, 1, 1, 1, 1}), 441))) << int(kind);
   }
   EXPECT_TRUE(allZero(added(component(LinearTrapezoid, 1, 1.0f, {}), 441)));
-  EXPECT_TRUE(allZero(added(component(CosineTrapezoid, 2, 1.0f, {1, -1}), 441)));  // shares sum to 0
+  EXPECT_TRUE(
+      allZero(added(component(CosineTrapezoid, 2, 1.0f, {1, -1}), 441)));  // shares sum to 0
 }
 
 TEST(WaveComponentKinds, BottomOnlyTrapezoidIsMinusOne) {
@@ -95,10 +104,14 @@ TEST(WaveComponentKinds, TrapezoidStagesInOrder) {
   const WaveComponent lin = component(LinearTrapezoid, 1, 1.0f, {1, 1, 1, 1, 1, 1, 1});
   const WaveComponent cos = component(CosineTrapezoid, 1, 1.0f, {1, 1, 1, 1, 1, 1, 1});
   const std::vector<float> l = added(lin, 70), c = added(cos, 70);
-  struct Point { int index; float linear; float cosine; } points[] = {
-      {0, 0.0f, 0.0f},     {5, 0.5f, 0.5f},    {15, 1.0f, 1.0f},  {20, 1.0f, 1.0f},
-      {25, 0.5f, 0.5f},    {35, 0.0f, 0.0f},   {40, 0.0f, 0.0f},  {45, -0.5f, -0.5f},
-      {55, -1.0f, -1.0f},  {60, -1.0f, -1.0f}, {65, -0.5f, -0.5f}, {69, -0.1f, -0.0245f},
+  struct Point {
+    int index;
+    float linear;
+    float cosine;
+  } points[] = {
+      {0, 0.0f, 0.0f},    {5, 0.5f, 0.5f},    {15, 1.0f, 1.0f},   {20, 1.0f, 1.0f},
+      {25, 0.5f, 0.5f},   {35, 0.0f, 0.0f},   {40, 0.0f, 0.0f},   {45, -0.5f, -0.5f},
+      {55, -1.0f, -1.0f}, {60, -1.0f, -1.0f}, {65, -0.5f, -0.5f}, {69, -0.1f, -0.0245f},
   };
   for (const Point& p : points) {
     EXPECT_NEAR(l[p.index], p.linear, 1e-6) << p.index;
@@ -109,7 +122,8 @@ TEST(WaveComponentKinds, TrapezoidStagesInOrder) {
 
 TEST(WaveComponentKinds, ShortSharesLeaveTheRestToTheReturn) {
   // Rise and bottom of 10% each; truncation leaves the return stage the rest.
-  const std::vector<float> t = added(component(LinearTrapezoid, 1, 1.0f, {1, 0, 0, 0, 0, 1, 8}), 100);
+  const std::vector<float> t =
+      added(component(LinearTrapezoid, 1, 1.0f, {1, 0, 0, 0, 0, 1, 8}), 100);
   EXPECT_FLOAT_EQ(t[9], 0.9f);
   EXPECT_EQ(t[10], -1.0f);
   EXPECT_EQ(t[19], -1.0f);
@@ -119,27 +133,39 @@ TEST(WaveComponentKinds, ShortSharesLeaveTheRestToTheReturn) {
 
 TEST(WaveComponentKinds, PmSineWithoutModulationIsASine) {
   const int32_t n = 441;
-  for (const WaveComponent& c : {component(PmSine, 1, 0.5f, {0, 0.4f}), component(PmSine, 1, 0.5f, {3, 0})}) {
+  for (const WaveComponent& c :
+       {component(PmSine, 1, 0.5f, {0, 0.4f}), component(PmSine, 1, 0.5f, {3, 0})}) {
     const std::vector<float> t = added(c, n);
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(t[i], 0.5 * std::sin(2 * std::numbers::pi * i / n), 1e-5) << i;
+    for (int i = 0; i < n; ++i)
+      ASSERT_NEAR(t[i], 0.5 * std::sin(2 * std::numbers::pi * i / n), 1e-5) << i;
   }
   const std::vector<float> modulated = added(component(PmSine, 1, 1.0f, {1, 0.25f}), n);
   // sin(x + pi/2 sin x) at x = pi/2: sin(pi) = 0 instead of 1.
-  EXPECT_NEAR(modulated[110], std::sin(2 * std::numbers::pi * 110 / n + 0.5 * std::numbers::pi * std::sin(2 * std::numbers::pi * 110 / n)), 1e-5);
+  EXPECT_NEAR(modulated[110],
+              std::sin(2 * std::numbers::pi * 110 / n +
+                       0.5 * std::numbers::pi * std::sin(2 * std::numbers::pi * 110 / n)),
+              1e-5);
 }
 
 TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
   const int32_t n = 400;
   EXPECT_TRUE(allZero(added(component(PartialStack, 1, 1.0f, {1, 1, -1}), n)));
   EXPECT_TRUE(allZero(added(component(PartialStack, 1, 1.0f, {1, 1, -1e30f}), n)));
-  struct Case { float count; double amplitude; int partials; } cases[] = {
-      {0.0f, 1.0, 1}, {0.5f, 2.0, 1}, {3.0f, 1.0 / 3.0, 3}, {2.7f, 1.0 / 2.7, 2},
-      {5000.0f, 1.0 / 5000.0, 1024}};  // the stack stops at 1024 partials
+  struct Case {
+    float count;
+    double amplitude;
+    int partials;
+  } cases[] = {{0.0f, 1.0, 1},
+               {0.5f, 2.0, 1},
+               {3.0f, 1.0 / 3.0, 3},
+               {2.7f, 1.0 / 2.7, 2},
+               {5000.0f, 1.0 / 5000.0, 1024}};  // the stack stops at 1024 partials
   for (const auto& c : cases) {
     const std::vector<float> t = added(component(PartialStack, 1, 1.0f, {2, 1.5f, c.count}), n);
     for (int i = 0; i < n; ++i) {
       double expected = 0.0;
-      for (int p = 0; p < c.partials; ++p) expected += c.amplitude * std::sin(2 * std::numbers::pi * (2 + 1.5 * p) * i / n);
+      for (int p = 0; p < c.partials; ++p)
+        expected += c.amplitude * std::sin(2 * std::numbers::pi * (2 + 1.5 * p) * i / n);
       ASSERT_NEAR(t[i], expected, 1e-4) << c.count << " at " << i;
     }
   }
@@ -147,7 +173,10 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
 
 TEST(WaveComponentKinds, SteppedSineHolds) {
   const int32_t n = 400;
-  struct Case { float hold; int run; } cases[] = {{0.0f, 1}, {-2.0f, 1}, {1.0f, 2}, {1.5f, 3}, {3.0f, 4}};
+  struct Case {
+    float hold;
+    int run;
+  } cases[] = {{0.0f, 1}, {-2.0f, 1}, {1.0f, 2}, {1.5f, 3}, {3.0f, 4}};
   for (const auto& c : cases) {
     const std::vector<float> t = added(component(SteppedSine, 1, 1.0f, {1, c.hold}), n);
     for (int i = 0; i < n; ++i) {
@@ -196,9 +225,9 @@ TEST(WaveNormalise, PeakBecomesPointNineFive) {
 
 TEST(WaveBuild, CarrierIsNormalisedAndModulatorIsNot) {
   const int32_t n = 441;
-  const WaveComponent carrier[3] = {component(PmSine, 1, 0.55f, {1, 0.15f}),
-                                    component(PmSine, 1, 0.3f, {3, 0.4f}),
-                                    component(CosineTrapezoid, 1, 1.0f, {1, 1.7f, 1, 4, 3.5f, 1, 1})};
+  const WaveComponent carrier[3] = {
+      component(PmSine, 1, 0.55f, {1, 0.15f}), component(PmSine, 1, 0.3f, {3, 0.4f}),
+      component(CosineTrapezoid, 1, 1.0f, {1, 1.7f, 1, 4, 3.5f, 1, 1})};
   std::vector<float> t(n, 7.0f);  // old contents must not survive
   buildCarrierTable(carrier, 81, t.data(), n, scratch(n));
   float peak = 0.0f;
@@ -249,7 +278,8 @@ TEST(WaveBuild, HostileComponentsAreBoundedAndFinite) {
           WaveComponent trio[3] = {c, component(kind, repeats, 1.0f, {b, a, b}), c};
           std::vector<float> t(n + guard, 0.0f);
           buildCarrierTable(trio, 100, t.data(), n, scratch(n));
-          for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(t[i])) << int(kind) << " " << a << " " << b;
+          for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(t[i])) << int(kind) << " " << a << " " << b;
           for (int i = n; i < n + guard; ++i) ASSERT_EQ(t[i], 0.0f);
           std::vector<float> m(n + guard, 0.0f);
           buildModulatorTable(c, m.data(), n, scratch(n));

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/vst_events.h"
@@ -345,8 +345,8 @@ TEST(PluginDll, TheHostHearsWhatTheEditorChanges) {
       EXPECT_TRUE(calls.empty());
     } else {
       const HostCall expected[] = {
-          {vst::audioMasterBeginEdit, 0, 0.0f, 0},  {vst::audioMasterAutomate, 0, 0.55f, 0},
-          {vst::audioMasterAutomate, 0, 0.61f, 0},  {vst::audioMasterEndEdit, 0, 0.0f, 0},
+          {vst::audioMasterBeginEdit, 0, 0.0f, 0},     {vst::audioMasterAutomate, 0, 0.55f, 0},
+          {vst::audioMasterAutomate, 0, 0.61f, 0},     {vst::audioMasterEndEdit, 0, 0.0f, 0},
           {vst::audioMasterUpdateDisplay, 0, 0.0f, 0},
       };
       ASSERT_EQ(calls.size(), std::size(expected));

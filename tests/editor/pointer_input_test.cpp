@@ -30,7 +30,9 @@ class PointerInputTest : public testing::CoreFixture {
   bool move(int32_t x, int32_t y, float factor = kNormalDragFactor) {
     return movePointer(link(), state, x, y, factor);
   }
-  bool release(uint32_t message = kMessageLeftButtonUp) { return releasePointer(link(), state, message); }
+  bool release(uint32_t message = kMessageLeftButtonUp) {
+    return releasePointer(link(), state, message);
+  }
 
   int windowAmount() { return core.engine->currentProgram->windowAmount; }
   int markedCount() {
@@ -256,9 +258,8 @@ TEST_F(PointerInputTest, TheHostHearsAKnobDragAsOneEdit) {
   move(x + 10, y + 290);
   release();
   const std::vector<HostNoteCall> expected = {
-      {HostNote::beginEdit, 3, 0.0f}, {HostNote::automate, 3, 0.55f},
-      {HostNote::automate, 3, 0.0f},  {HostNote::automate, 3, 0.05f},
-      {HostNote::endEdit, 3, 0.0f},
+      {HostNote::beginEdit, 3, 0.0f}, {HostNote::automate, 3, 0.55f}, {HostNote::automate, 3, 0.0f},
+      {HostNote::automate, 3, 0.05f}, {HostNote::endEdit, 3, 0.0f},
   };
   ASSERT_EQ(notes.size(), expected.size());
   for (size_t i = 0; i < notes.size(); ++i) {
@@ -290,9 +291,9 @@ TEST_F(PointerInputTest, AnEditEndsWhenAnotherPressOrTheWindowTakesTheDrag) {
     kinds.push_back(n.note);
     indices.push_back(n.index);
   }
-  EXPECT_EQ(kinds, (std::vector<HostNote>{HostNote::beginEdit, HostNote::automate,
-                                          HostNote::endEdit, HostNote::beginEdit,
-                                          HostNote::endEdit}));
+  EXPECT_EQ(kinds,
+            (std::vector<HostNote>{HostNote::beginEdit, HostNote::automate, HostNote::endEdit,
+                                   HostNote::beginEdit, HostNote::endEdit}));
   EXPECT_EQ(indices, (std::vector<int32_t>{1, 1, 1, 4, 4}));
   EXPECT_EQ(state.dragControl, nullptr);
 

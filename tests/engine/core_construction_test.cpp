@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/engine.h"
 #include "dsp/storage.h"
+#include "engine/engine.h"
 #include "engine_test_support.h"
 
 namespace corvane {
@@ -97,9 +97,9 @@ TEST(CoreConstruction, EveryRecordCarriesTheHeader) {
 
 TEST(CoreConstruction, StringsAndNoteFrequencies) {
   CoreHolder holder(0.0f);
-  const char* const expected[kNumStrings] = {"quv417(Corvane)", "quv", "Corvane", "Window", "[%]",
-                                             "Modulation", "[%]", "Atack", "[%]", "Sustain",
-                                             "[%]", "HPF", "[Hz]", "LPF", "[Hz]"};
+  const char* const expected[kNumStrings] = {
+      "quv417(Corvane)", "quv", "Corvane", "Window", "[%]", "Modulation", "[%]", "Atack", "[%]",
+      "Sustain",         "[%]", "HPF",     "[Hz]",   "LPF", "[Hz]"};
   ASSERT_EQ(holder.core.strings, kHostStrings);
   for (int i = 0; i < kNumStrings; ++i) EXPECT_STREQ(holder.core.strings[i], expected[i]) << i;
   EXPECT_EQ(noteFrequency[69], 440.0f);

@@ -66,8 +66,9 @@ inline void noteOff(PluginCore& core, int note) {
 }
 
 // Envelope parameters in the record's units.
-inline EnvelopeParams envelope(int8_t keySplit, int8_t keyScaling, std::initializer_list<int> levels,
-                               std::initializer_list<int> times, int32_t releaseTime) {
+inline EnvelopeParams envelope(int8_t keySplit, int8_t keyScaling,
+                               std::initializer_list<int> levels, std::initializer_list<int> times,
+                               int32_t releaseTime) {
   EnvelopeParams p{};
   p.keySplit = keySplit;
   p.keyScaling = keyScaling;

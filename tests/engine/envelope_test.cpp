@@ -211,7 +211,8 @@ TEST(Envelope, ReleaseWhoseKeyStopsTimeEndsAtOnce) {
     LoneVoice lone;
     lone.voice.note = c.note;
     lone.prepare(envelope(c.keySplit, c.keyScaling, {40, 100, 60, 80, 0}, {25, 30, 490, 200}, 80));
-    for (int32_t t : {1, 1000, 1 << 20}) EXPECT_FLOAT_EQ(lone.at(t), 0.4f) << int{c.note} << " " << t;
+    for (int32_t t : {1, 1000, 1 << 20})
+      EXPECT_FLOAT_EQ(lone.at(t), 0.4f) << int{c.note} << " " << t;
     lone.release();
     for (int32_t t : {0, 1, 1 << 20}) EXPECT_EQ(lone.at(t), 0.0f) << int{c.note} << " " << t;
   }

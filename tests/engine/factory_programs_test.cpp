@@ -169,8 +169,7 @@ constexpr EnvelopeRow kEnvelopes[] = {
 
 TEST(FactoryPrograms, GivenEnvelopesAreExact) {
   for (const EnvelopeRow& want : kEnvelopes) {
-    SCOPED_TRACE(testing::Message() << "program " << want.program << " envelope "
-                                    << want.envelope);
+    SCOPED_TRACE(testing::Message() << "program " << want.program << " envelope " << want.envelope);
     const EnvelopeParams& got = kFactoryPrograms[want.program].envelopes[want.envelope];
     EXPECT_EQ(got.keySplit, want.keySplit);
     EXPECT_EQ(got.keyScaling, want.keyScaling);
@@ -256,8 +255,8 @@ TEST(FactoryPrograms, NamedProgramsStayWithinTheVoicingBounds) {
       EXPECT_EQ(env.keySplit, split);
       EXPECT_EQ(env.keyScaling, scaling);
       for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(bounds.levels[i].admits(env.levels[i])) << "level " << i << " "
-                                                            << int(env.levels[i]);
+        EXPECT_TRUE(bounds.levels[i].admits(env.levels[i]))
+            << "level " << i << " " << int(env.levels[i]);
       }
       for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(bounds.times[i].admits(env.times[i])) << "time " << i << " " << env.times[i];

@@ -109,8 +109,8 @@ TEST(Controllers, ModulationAndAttackWriteTheCurrentProgram) {
     int expected;
   };
   const Case cases[] = {
-      {20, 127, &ProgramRecord::modDepth, 100},   {20, 64, &ProgramRecord::modDepth, 50},
-      {20, 0, &ProgramRecord::modDepth, 0},       {21, 0, &ProgramRecord::attackScale, -80},
+      {20, 127, &ProgramRecord::modDepth, 100},    {20, 64, &ProgramRecord::modDepth, 50},
+      {20, 0, &ProgramRecord::modDepth, 0},        {21, 0, &ProgramRecord::attackScale, -80},
       {21, 127, &ProgramRecord::attackScale, 100}, {21, 64, &ProgramRecord::attackScale, 11},
   };
   for (const Case& c : cases) {
@@ -187,8 +187,9 @@ PreparedTimes timesAfterNote(int velocity, int8_t velTimeAmount, int8_t attackSc
 TEST(VelocityAndTime, VelocityScalesTheMiddleTimes) {
   // Velocity 127 with velTimeAmount 100: A = 2, amplitude halved, pitch doubled.
   PreparedTimes t = timesAfterNote(127, 100);
-  EXPECT_EQ((std::array<int32_t, 4>{t.amplitude[0], t.amplitude[1], t.amplitude[2], t.amplitude[3]}),
-            (std::array<int32_t, 4>{25, 15, 245, 200}));
+  EXPECT_EQ(
+      (std::array<int32_t, 4>{t.amplitude[0], t.amplitude[1], t.amplitude[2], t.amplitude[3]}),
+      (std::array<int32_t, 4>{25, 15, 245, 200}));
   EXPECT_EQ((std::array<int32_t, 4>{t.pitch[0], t.pitch[1], t.pitch[2], t.pitch[3]}),
             (std::array<int32_t, 4>{15, 20, 40, 10000}));
   // Velocity 90: A = 1 whatever the amount.
@@ -199,8 +200,9 @@ TEST(VelocityAndTime, VelocityScalesTheMiddleTimes) {
   }
   // attackScale 100 doubles the first three times; sustainStretch 50 stretches the fourth.
   t = timesAfterNote(90, 100, 100, 50);
-  EXPECT_EQ((std::array<int32_t, 4>{t.amplitude[0], t.amplitude[1], t.amplitude[2], t.amplitude[3]}),
-            (std::array<int32_t, 4>{50, 60, 980, 300}));
+  EXPECT_EQ(
+      (std::array<int32_t, 4>{t.amplitude[0], t.amplitude[1], t.amplitude[2], t.amplitude[3]}),
+      (std::array<int32_t, 4>{50, 60, 980, 300}));
   EXPECT_EQ(t.pitch[3], 10000);
 }
 
@@ -228,11 +230,11 @@ TEST(VelocityAndTime, PeakLevelsFollowVelocity) {
     int expected;
   };
   const Case cases[] = {
-      {100, 60, 127, 0, 100},    // at 127 the peak is c
-      {100, 60, 90, 0, 90},      // "Alto Sax" at 90
-      {100, 60, 1, 0, 68},       // towards the level after it by 0.8 x 126/127
-      {100, 60, 127, 100, 127},  // c limited to 127
-      {-128, 127, 1, 100, 21},     // c = -383, pulled most of the way up to 127
+      {100, 60, 127, 0, 100},       // at 127 the peak is c
+      {100, 60, 90, 0, 90},         // "Alto Sax" at 90
+      {100, 60, 1, 0, 68},          // towards the level after it by 0.8 x 126/127
+      {100, 60, 127, 100, 127},     // c limited to 127
+      {-128, 127, 1, 100, 21},      // c = -383, pulled most of the way up to 127
       {-128, 127, 127, 127, -128},  // c = -451: clamped into the byte
   };
   for (const Case& c : cases) {
@@ -246,8 +248,10 @@ TEST(VelocityAndTime, PeakLevelsFollowVelocity) {
     p.envelopes[1].levels[1] = 55;
     noteOn(holder.core, 60, c.velocity);
     const Voice& voice = holder.engine().voices[0];
-    EXPECT_FLOAT_EQ(voice.envelopes[0].levels[1], c.expected * 0.01f) << c.peak << "/" << c.velocity;
-    EXPECT_FLOAT_EQ(voice.envelopes[2].levels[1], c.expected * 0.01f) << c.peak << "/" << c.velocity;
+    EXPECT_FLOAT_EQ(voice.envelopes[0].levels[1], c.expected * 0.01f)
+        << c.peak << "/" << c.velocity;
+    EXPECT_FLOAT_EQ(voice.envelopes[2].levels[1], c.expected * 0.01f)
+        << c.peak << "/" << c.velocity;
     EXPECT_FLOAT_EQ(voice.envelopes[1].levels[1], 0.55f);  // pitch peaks are not scaled
   }
 }

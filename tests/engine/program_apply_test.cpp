@@ -15,13 +15,15 @@ using testing::CoreHolder;
 std::vector<float> table(const float* t, int32_t n) { return std::vector<float>(t, t + n); }
 
 std::vector<float> expectedCarrier(const ProgramRecord& p, int32_t n) {
-  std::vector<float> t(static_cast<size_t>(n)), scratch(static_cast<size_t>(wavetableScratchLength(n)));
+  std::vector<float> t(static_cast<size_t>(n)),
+      scratch(static_cast<size_t>(wavetableScratchLength(n)));
   buildCarrierTable(p.carrierComponents, p.windowAmount, t.data(), n, scratch.data());
   return t;
 }
 
 std::vector<float> expectedModulator(const ProgramRecord& p, int32_t n) {
-  std::vector<float> t(static_cast<size_t>(n)), scratch(static_cast<size_t>(wavetableScratchLength(n)));
+  std::vector<float> t(static_cast<size_t>(n)),
+      scratch(static_cast<size_t>(wavetableScratchLength(n)));
   buildModulatorTable(p.modulatorComponent, t.data(), n, scratch.data());
   return t;
 }
@@ -146,7 +148,7 @@ std::vector<unsigned char> renderState(const Engine& e) {
 TEST(ProgramApplication, PreparingTouchesNothingTheRenderReadsAndPublishingCompletesIt) {
   struct Case {
     const char* what;
-    int32_t program;     // -1: a parameter change instead
+    int32_t program;  // -1: a parameter change instead
     int32_t parameter;
     float value;
   };
@@ -180,7 +182,8 @@ TEST(ProgramApplication, PreparingTouchesNothingTheRenderReadsAndPublishingCompl
       EXPECT_EQ(renderState(inTwoHalves.engine()), before);
       publishParameter(inTwoHalves.core, staged);
     }
-    EXPECT_EQ(table(inTwoHalves.engine().carrierTable, 441), table(inOneGo.engine().carrierTable, 441));
+    EXPECT_EQ(table(inTwoHalves.engine().carrierTable, 441),
+              table(inOneGo.engine().carrierTable, 441));
     EXPECT_EQ(inTwoHalves.engine().currentProgram - inTwoHalves.engine().programs,
               inOneGo.engine().currentProgram - inOneGo.engine().programs);
     const std::vector<float> a = testing::renderOutput(inOneGo.core, 2000);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/wavetable.h"
 #include "dsp/storage.h"
+#include "dsp/wavetable.h"
 #include "engine_test_support.h"
 
 namespace corvane {

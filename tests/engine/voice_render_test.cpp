@@ -50,14 +50,19 @@ TEST(TablePositions, ReduceLikeTheLoopAndStayInsideForAnyFloat) {
     float x;
     float expected;
   };
-  const Case exact[] = {{0.0f, 0.0f},      {440.5f, 440.5f}, {441.0f, 0.0f},
-                        {441.5f, 0.5f},    {-0.25f, 440.75f}, {882.25f, 0.25f},
-                        {-441.0f, 0.0f},   {-882.5f, 440.5f}, {1327.5f, 4.5f}};
+  const Case exact[] = {{0.0f, 0.0f},    {440.5f, 440.5f},  {441.0f, 0.0f},
+                        {441.5f, 0.5f},  {-0.25f, 440.75f}, {882.25f, 0.25f},
+                        {-441.0f, 0.0f}, {-882.5f, 440.5f}, {1327.5f, 4.5f}};
   for (const Case& c : exact) EXPECT_EQ(reducePosition(c.x, kLength), c.expected) << c.x;
   const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(),
-                           1e30f, -1e30f, 3.4e38f, -1e-9f, -1e-30f, 16777216.0f + 2.0f};
+                           1e30f,
+                           -1e30f,
+                           3.4e38f,
+                           -1e-9f,
+                           -1e-30f,
+                           16777216.0f + 2.0f};
   for (float x : strange) {
     const float r = reducePosition(x, kLength);
     EXPECT_GE(r, 0.0f) << x;
@@ -118,7 +123,8 @@ TEST(VoiceRendering, A4RepeatsEveryHundredSamplesOnBothOscillators) {
     for (int i = 0; i + lag < 1000; ++i) worst = std::max(worst, std::fabs(mix[i] - mix[i + lag]));
     bestOther = std::min(bestOther, worst);
   }
-  for (int i = 0; i + 100 < 1000; ++i) worstPeriod = std::max(worstPeriod, std::fabs(mix[i] - mix[i + 100]));
+  for (int i = 0; i + 100 < 1000; ++i)
+    worstPeriod = std::max(worstPeriod, std::fabs(mix[i] - mix[i + 100]));
   EXPECT_LT(worstPeriod, 1e-3f);
   EXPECT_GT(bestOther, 0.05f);
   // With no modulation both oscillators read the carrier at the same phase:

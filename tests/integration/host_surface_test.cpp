@@ -85,7 +85,7 @@ TEST_F(Loaded, TextsAndCapabilities) {
   const struct {
     const char* text;
     intptr_t answer;
-  } cases[] = {{"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"", -1},
+  } cases[] = {{"receiveVstEvents", 1},  {"receiveVstMidiEvent", 1},   {"", -1},
                {"receivevstevents", -1}, {"receiveVstMidiEvent2", -1}, {"sendVstMidiEvent", -1},
                {"offline", -1}};
   for (const auto& c : cases) {

@@ -22,7 +22,8 @@ constexpr size_t kBandFreqOffset = 80;
 
 std::vector<unsigned char> chunkOf(PluginInstance& plugin, bool program) {
   void* data = nullptr;
-  const auto size = static_cast<int32_t>(plugin.dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
+  const auto size =
+      static_cast<int32_t>(plugin.dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
   if (data == nullptr || size <= 0) return {};
   const auto* bytes = static_cast<const unsigned char*>(data);
   return {bytes, bytes + size};
@@ -159,7 +160,8 @@ TEST_P(ProjectReload, SoundsExactlyAsSaved) {
   float largest = 0.0f;
   for (size_t i = 0; i < replay.size(); ++i) {
     if (std::memcmp(&replay[i], &saved.sound[i], sizeof(float)) != 0) ++differing;
-    const float d = replay[i] > saved.sound[i] ? replay[i] - saved.sound[i] : saved.sound[i] - replay[i];
+    const float d =
+        replay[i] > saved.sound[i] ? replay[i] - saved.sound[i] : saved.sound[i] - replay[i];
     if (d > largest) largest = d;
   }
   EXPECT_EQ(differing, 0u) << "largest difference " << largest;
@@ -174,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"chunk_only_bank_program_0", 0, false, Order::chunkOnly},
                       ReloadCase{"chunk_only_bank_program_12", 12, false, Order::chunkOnly},
                       ReloadCase{"chunk_only_program_chunk_program_0", 0, true, Order::chunkOnly},
-                      ReloadCase{"chunk_only_program_chunk_program_12", 12, true, Order::chunkOnly}),
+                      ReloadCase{"chunk_only_program_chunk_program_12", 12, true,
+                                 Order::chunkOnly}),
     [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

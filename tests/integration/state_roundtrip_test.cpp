@@ -49,7 +49,8 @@ class HostedPlugin : public PluginInstance {
   }
   std::vector<float> parameters() {
     std::vector<float> values;
-    for (int32_t i = 0; i < effect->numParams; ++i) values.push_back(effect->getParameter(effect, i));
+    for (int32_t i = 0; i < effect->numParams; ++i)
+      values.push_back(effect->getParameter(effect, i));
     return values;
   }
 

@@ -189,7 +189,8 @@ TEST_P(HostOrder, LeavesThePluginHealthy) {
 INSTANTIATE_TEST_SUITE_P(Orders, HostOrder, ::testing::ValuesIn(kOrders),
                          [](const ::testing::TestParamInfo<OrderCase>& info) {
                            std::string name;
-                           for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                           for (const char* c = info.param.name; *c; ++c)
+                             name += std::isalnum(*c) ? *c : '_';
                            return name;
                          });
 

@@ -6,6 +6,7 @@
 // a working instrument back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <limits>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/program_record.h"
@@ -52,7 +52,8 @@ float notePeak(FuzzHost& host, uint8_t note = 60) {
   for (int b = 0; b < 8; ++b) {
     host.render(1024);
     if (!host.lastRenderFinite(1024)) return kNaN;
-    for (int i = 0; i < 1024; ++i) peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
+    for (int i = 0; i < 1024; ++i)
+      peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
   }
   host.sendMidi(0x80, note, 0);
   host.render(4096);
@@ -62,14 +63,16 @@ float notePeak(FuzzHost& host, uint8_t note = 60) {
 TEST(HostileValues, ParameterValuesAndIndicesOutOfRangeAreClampedOrIgnored) {
   FuzzHost host;
   start(host);
-  const float values[] = {kNaN, -kNaN, kInf, -kInf, -1.0f, 2.0f, 1e30f, -1e30f, 1e-42f, -0.0f, 1.0000001f};
+  const float values[] = {kNaN,  -kNaN,  kInf,   -kInf, -1.0f,     2.0f,
+                          1e30f, -1e30f, 1e-42f, -0.0f, 1.0000001f};
   const int32_t indices[] = {std::numeric_limits<int32_t>::min(), -1, 0, 1, 2, 3, 4, 5, 6, 7,
                              std::numeric_limits<int32_t>::max()};
   for (float value : values) {
     for (int32_t index : indices) {
       host.effect->setParameter(host.effect, index, value);
       const float back = host.effect->getParameter(host.effect, index);
-      EXPECT_TRUE(back >= 0.0f && back <= 1.0f) << "index " << index << " value " << value << " reads " << back;
+      EXPECT_TRUE(back >= 0.0f && back <= 1.0f)
+          << "index " << index << " value " << value << " reads " << back;
       // The display text fits the host's 8 characters whatever was written.
       std::vector<char> text(vst::kVstMaxParamStrLen + 1 + 8, kGuard);
       host.dispatch(vst::effGetParamDisplay, index, 0, text.data());
@@ -98,8 +101,12 @@ TEST(HostileValues, ProgramNumbersPastTheBankChangeNothing) {
   FuzzHost host;
   start(host);
   host.dispatch(vst::effSetProgram, 0, 7);
-  const intptr_t numbers[] = {-1, 20, 21, std::numeric_limits<int32_t>::max(),
-                              std::numeric_limits<intptr_t>::min(), intptr_t{1} << 40};
+  const intptr_t numbers[] = {-1,
+                              20,
+                              21,
+                              std::numeric_limits<int32_t>::max(),
+                              std::numeric_limits<intptr_t>::min(),
+                              intptr_t{1} << 40};
   for (intptr_t number : numbers) {
     host.dispatch(vst::effSetProgram, 0, number);
     EXPECT_EQ(host.dispatch(vst::effGetProgram), 7) << number;
@@ -119,9 +126,12 @@ TEST(HostileValues, RatesTheEngineCannotServeAreRefused) {
   FuzzHost host;
   host.changeRate(48000.0f);
   const auto& plugin = *static_cast<const quvVst*>(host.object());
-  const float refused[] = {kNaN, kInf, -kInf, 0.0f, -48000.0f, 1.0f, 99.0f, 6300.0f, 7999.5f,
-                           std::nextafter(384000.0f, kInf), 1e9f,
-                           std::numeric_limits<float>::max()};
+  const float refused[] = {kNaN,      kInf,
+                           -kInf,     0.0f,
+                           -48000.0f, 1.0f,
+                           99.0f,     6300.0f,
+                           7999.5f,   std::nextafter(384000.0f, kInf),
+                           1e9f,      std::numeric_limits<float>::max()};
   for (float rate : refused) {
     host.changeRate(rate);
     EXPECT_EQ(plugin.core.sampleRate, 48000.0f) << rate;
@@ -199,7 +209,8 @@ TEST(HostileValues, ReadBacksOfSettingsPastTheirRangeStayWithinZeroToOne) {
       {"modulation below 0", offsetof(ProgramRecord, modDepth), 0.0f, -128, 1, 0.0f, "-128"},
       {"attack below -80", offsetof(ProgramRecord, attackScale), 0.0f, -128, 2, 0.0f, "-128"},
       {"high-pass above 1500 Hz", offsetof(ProgramRecord, hpfFreq), 3000.0f, 0, 4, 1.0f, "3000"},
-      {"low-pass at twice its top", offsetof(ProgramRecord, lpfFreq), 38000.0f, 0, 5, 1.0f, "38000"},
+      {"low-pass at twice its top", offsetof(ProgramRecord, lpfFreq), 38000.0f, 0, 5, 1.0f,
+       "38000"},
   };
   for (const Case& c : cases) {
     FuzzHost host;
@@ -250,8 +261,9 @@ TEST_P(GarbageProgram, ChunkIsPlayedThenGoodStateRecoversTheSound) {
   start(host);
   const std::vector<unsigned char> factory = bankOf(host);
   std::vector<unsigned char> garbage = garbageBank(host, GetParam());
-  ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data()),
-            static_cast<intptr_t>(garbage.size()));
+  ASSERT_EQ(
+      host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data()),
+      static_cast<intptr_t>(garbage.size()));
   for (uint8_t note : {0, 60, 127}) host.sendMidi(0x90, note, 127);
   for (int b = 0; b < 4; ++b) host.render(1024);
   host.dispatch(vst::effSetProgram, 0, 3);  // applies a garbage record
@@ -259,8 +271,9 @@ TEST_P(GarbageProgram, ChunkIsPlayedThenGoodStateRecoversTheSound) {
   for (uint8_t note : {0, 60, 127}) host.sendMidi(0x80, note, 0);
 
   std::vector<unsigned char> restore = factory;
-  ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(restore.size()), restore.data()),
-            static_cast<intptr_t>(restore.size()));
+  ASSERT_EQ(
+      host.dispatch(vst::effSetChunk, 0, static_cast<intptr_t>(restore.size()), restore.data()),
+      static_cast<intptr_t>(restore.size()));
   host.sendMidi(0xB0, 123, 0);
   for (int b = 0; b < 40; ++b) host.render(1024);  // let garbage voices end
   const float peak = notePeak(host);
@@ -281,7 +294,9 @@ struct FilterField {
   float value;
 };
 
-void PrintTo(const FilterField& field, std::ostream* out) { *out << field.name << " = " << field.value; }
+void PrintTo(const FilterField& field, std::ostream* out) {
+  *out << field.name << " = " << field.value;
+}
 
 class DamagedFilterSetting : public ::testing::TestWithParam<FilterField> {};
 
@@ -292,7 +307,8 @@ TEST_P(DamagedFilterSetting, LeavesNoLastingDamage) {
   host.dispatch(vst::effSetProgram, 0, 2);
   void* data = nullptr;
   ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
-  std::vector<unsigned char> record(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + kRecordSize);
+  std::vector<unsigned char> record(static_cast<unsigned char*>(data),
+                                    static_cast<unsigned char*>(data) + kRecordSize);
   std::memcpy(record.data() + field.offset, &field.value, sizeof field.value);
   ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, kRecordSize, record.data()), kRecordSize);
   host.dispatch(vst::effSetProgram, 0, 5);
@@ -303,7 +319,8 @@ TEST_P(DamagedFilterSetting, LeavesNoLastingDamage) {
   for (int b = 0; b < 20; ++b) host.render(1024);
 
   const float peak = notePeak(host, 64);  // selects program 1, then 0
-  EXPECT_TRUE(std::isfinite(peak)) << field.name << " = " << field.value << " lingers after a program change";
+  EXPECT_TRUE(std::isfinite(peak))
+      << field.name << " = " << field.value << " lingers after a program change";
   EXPECT_GT(peak, 1e-3f);
 }
 
@@ -326,7 +343,8 @@ float peakOver(FuzzHost& host, int blocks) {
   for (int b = 0; b < blocks; ++b) {
     host.render(1024);
     if (!host.lastRenderFinite(1024)) return kNaN;
-    for (int i = 0; i < 1024; ++i) peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
+    for (int i = 0; i < 1024; ++i)
+      peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
   }
   return peak;
 }
@@ -363,7 +381,8 @@ TEST_P(EmptyProgramAtRate, KeepsTheBandFilterStableAndLeavesNoBurst) {
   EXPECT_LT(back, 2.0f * normal) << "program 0 after program 19 at " << rate << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, EmptyProgramAtRate, ::testing::Values(22050.0f, 44100.0f, 192000.0f),
+INSTANTIATE_TEST_SUITE_P(Rates, EmptyProgramAtRate,
+                         ::testing::Values(22050.0f, 44100.0f, 192000.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                            return std::to_string(static_cast<int>(info.param));
                          });
@@ -392,7 +411,8 @@ class SoundDesignFolder {
     std::fclose(file);
     auto& plugin = *static_cast<quvVst*>(host.object());
     plugin.core.modulePath = modulePath_.c_str();
-    plugin.core.controlCallback(&plugin.core, kTitleControlIndex, kMessageLeftButtonUp, &plugin.core);
+    plugin.core.controlCallback(&plugin.core, kTitleControlIndex, kMessageLeftButtonUp,
+                                &plugin.core);
   }
 
  private:

@@ -36,7 +36,8 @@ void playHavoc(FuzzHost& host, bool selectsAnother) {
   ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, kRecordSize, record.data()), kRecordSize);
 
   std::vector<vst::VstMidiEvent> events;
-  for (int k = 0; k < 8; ++k) events.push_back(corvane_fuzz::midiEvent(k * 3, 0x90, static_cast<uint8_t>(40 + 5 * k), 127));
+  for (int k = 0; k < 8; ++k)
+    events.push_back(corvane_fuzz::midiEvent(k * 3, 0x90, static_cast<uint8_t>(40 + 5 * k), 127));
   for (uint8_t channel : {0, 3}) {
     const auto control = static_cast<uint8_t>(0xB0 | channel);
     events.push_back(corvane_fuzz::midiEvent(5, control, 7, 30));

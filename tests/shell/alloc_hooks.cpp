@@ -19,8 +19,8 @@
 #define CORVANE_C_HOOKS 1
 #include <dlfcn.h>
 
-#include <atomic>
 #include <pthread.h>
+#include <atomic>
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -131,9 +131,7 @@ using corvane::testing::hookedNew;
 void* operator new(size_t size) { return hookedNew(size, true); }
 void* operator new[](size_t size) { return hookedNew(size, true); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return hookedNew(size, false); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  return hookedNew(size, false);
-}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return hookedNew(size, false); }
 void operator delete(void* p) noexcept { hookedDelete(p); }
 void operator delete[](void* p) noexcept { hookedDelete(p); }
 void operator delete(void* p, size_t) noexcept { hookedDelete(p); }

@@ -67,8 +67,7 @@ TEST_P(AllocationOfKernel, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNo
   EXPECT_EQ(counts.locks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel,
-                         ::testing::ValuesIn(kAllKernelKinds),
+INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel, ::testing::ValuesIn(kAllKernelKinds),
                          [](const ::testing::TestParamInfo<KernelKind>& info) {
                            return std::string(kernelName(info.param));
                          });
@@ -119,7 +118,8 @@ TEST(Allocation, AudioThreadHostCallsAllocateNothing) {
                      plugin.processEvents(fullBlock);
                      EXPECT_EQ(plugin.queueCapacity(), kInitialQueueCapacity);
                    }});
-  calls.push_back({"block with a full queue", [&] { plugin.processReplacing(nullptr, outputs, 256); }});
+  calls.push_back(
+      {"block with a full queue", [&] { plugin.processReplacing(nullptr, outputs, 256); }});
   calls.push_back({"effGetChunk bank", [effect] {
                      void* data = nullptr;
                      effect->dispatcher(effect, vst::effGetChunk, 0, 0, &data, 0.0f);

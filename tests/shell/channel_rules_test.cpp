@@ -42,8 +42,11 @@ TEST_F(ChannelRules, PanSetsTheTwoOutputGains) {
   const struct {
     int value;
     float first, second;
-  } cases[] = {{0, 1.0f, 0.0f},       {62, 1.0f, 1.0038096f}, {63, 1.0f, 1.0f},
-               {64, 0.984375f, 1.0f}, {127, 0.0f, 1.0f}};
+  } cases[] = {{0, 1.0f, 0.0f},
+               {62, 1.0f, 1.0038096f},
+               {63, 1.0f, 1.0f},
+               {64, 0.984375f, 1.0f},
+               {127, 0.0f, 1.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(send(0xB0, 10, c.value), Calls{midi(0xB0, 10, c.value)});
@@ -131,9 +134,9 @@ TEST_F(ChannelRules, OtherMessagesPassWithoutChangingTheRecord) {
     return std::memcmp(before.noteVelocity, now.noteVelocity, sizeof before.noteVelocity) == 0 &&
            before.volume == now.volume && before.expression == now.expression &&
            before.firstOutputGain == now.firstOutputGain &&
-           before.secondOutputGain == now.secondOutputGain &&
-           before.bendFactor == now.bendFactor && before.bendRange == now.bendRange &&
-           before.rpnLsb == now.rpnLsb && before.rpnMsb == now.rpnMsb;
+           before.secondOutputGain == now.secondOutputGain && before.bendFactor == now.bendFactor &&
+           before.bendRange == now.bendRange && before.rpnLsb == now.rpnLsb &&
+           before.rpnMsb == now.rpnMsb;
   };
   EXPECT_EQ(send(0xB0, 20, 99), Calls{midi(0xB0, 20, 99)});
   EXPECT_EQ(send(0xC0, 5, 0), Calls{midi(0xC0, 5, 0)});

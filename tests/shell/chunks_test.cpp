@@ -67,7 +67,8 @@ TEST_F(ChunksTest, ChunksAreCopiesThatLaterChangesDoNotReach) {
   const std::vector<unsigned char> handedOut = recordBytes(program(5));
   program(5).modDepth = 3;  // as controller 20 writes it
   EXPECT_EQ(recordBytes(*static_cast<const ProgramRecord*>(programData)), handedOut);
-  EXPECT_EQ(static_cast<const ProgramRecord*>(bankData)[5].modDepth, handedOut[offsetof(ProgramRecord, modDepth)]);
+  EXPECT_EQ(static_cast<const ProgramRecord*>(bankData)[5].modDepth,
+            handedOut[offsetof(ProgramRecord, modDepth)]);
 
   void* again = nullptr;
   plugin->getChunk(&again, true);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "editor/editor_hooks.h"
 #include "engine/engine.h"
 #include "recording_vst.h"
-#include "editor/editor_hooks.h"
 
 namespace corvane::testing {
 namespace {
@@ -147,9 +147,15 @@ TEST(HostSurface, CanDoComparesWholeTexts) {
   const struct {
     const char* text;
     int32_t answer;
-  } cases[] = {{"receiveVstEvents", 1},     {"receiveVstMidiEvent", 1}, {"", -1},
-               {"receivevstevents", -1},    {"receiveVstEvents ", -1},  {"receiveVst", -1},
-               {"receiveVstMidiEvents", -1}, {"sendVstEvents", -1},     {"plugAsChannelInsert", -1},
+  } cases[] = {{"receiveVstEvents", 1},
+               {"receiveVstMidiEvent", 1},
+               {"", -1},
+               {"receivevstevents", -1},
+               {"receiveVstEvents ", -1},
+               {"receiveVst", -1},
+               {"receiveVstMidiEvents", -1},
+               {"sendVstEvents", -1},
+               {"plugAsChannelInsert", -1},
                {nullptr, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");

@@ -115,16 +115,17 @@ TEST_F(EventQueue, ManySmallListsBeforeABlockMoveTheQueueRarely) {
   // The worst call moves what the queue held before its last doubling, once.
   EXPECT_LE(largestMove, plugin.queueCapacity() / 2);
   const std::vector<EngineCall> calls = runBlock(kCalls);
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const EngineCall& c) { return c.kind == 'm'; }),
-            kCalls * kPerCall);
+  EXPECT_EQ(
+      std::count_if(calls.begin(), calls.end(), [](const EngineCall& c) { return c.kind == 'm'; }),
+      kCalls * kPerCall);
 }
 
 TEST_F(EventQueue, EventsOfSeveralCallsAreHandledInArrivalOrder) {
   plugin.processEvents(EventList().midi(10, 0x90, 60, 1).get());
   plugin.processEvents(EventList().midi(5, 0x90, 61, 1).get());
   // The second one lies before the first: it is handled at once after it.
-  EXPECT_EQ(runBlock(20), (std::vector<EngineCall>{render(10), midi(0x90, 60, 1),
-                                                   midi(0x90, 61, 1), render(10)}));
+  EXPECT_EQ(runBlock(20), (std::vector<EngineCall>{render(10), midi(0x90, 60, 1), midi(0x90, 61, 1),
+                                                   render(10)}));
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ struct ScanCase {
 TEST(FieldScanner, MatchesScanfRules) {
   const ScanCase cases[] = {
       {"12, 34", "%d, %d", {12, 34}},
-      {"12,34", "%d, %d", {12, 34}},              // a blank matches no whitespace too
-      {"  \t-7 ,\n\n 8", "%d , %d", {-7, 8}},     // and any run of it
-      {"+5 ,6", "%d, %d", {5}},                   // a literal must match exactly
-      {"5", "%d, %d,", {5}},                      // the end of text stops the scan
+      {"12,34", "%d, %d", {12, 34}},           // a blank matches no whitespace too
+      {"  \t-7 ,\n\n 8", "%d , %d", {-7, 8}},  // and any run of it
+      {"+5 ,6", "%d, %d", {5}},                // a literal must match exactly
+      {"5", "%d, %d,", {5}},                   // the end of text stops the scan
       {"5, x", "%d, %d", {5}},
       {"", "%d", {}},
       {"-", "%d", {}},
@@ -31,13 +31,13 @@ TEST(FieldScanner, MatchesScanfRules) {
       {"12abc, 3", "%d, %d", {12}},
       {"1.5e3, -0.25,", "%f, %f,", {1500, -0.25}},
       {"7, 2.5, 3", "%d, %f, %d", {7, 2.5, 3}},
-      {"3.9, 1", "%d, %d", {3}},                  // %d stops at the point
+      {"3.9, 1", "%d, %d", {3}},  // %d stops at the point
       {"2147483647, -2147483648", "%d, %d", {INT32_MAX, INT32_MIN}},
       {"2147483648, -2147483649", "%d, %d", {INT32_MAX, INT32_MIN}},
       {"99999999999999999999999999999", "%d", {INT32_MAX}},
       {"-00000000000000000000000000012", "%d", {-12}},
-      {"1 2 3 4", "%d %d %d %d", {1, 2, 3}},     // no more than maxValues (3 here)
-      {"1 2", "%d %q", {1}},                      // an unknown conversion stops
+      {"1 2 3 4", "%d %d %d %d", {1, 2, 3}},  // no more than maxValues (3 here)
+      {"1 2", "%d %q", {1}},                  // an unknown conversion stops
       {"1 2", "%d %", {1}},
   };
   for (const ScanCase& c : cases) {

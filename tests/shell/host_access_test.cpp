@@ -29,7 +29,7 @@ TEST_F(HostAccessTest, ProgramNamesByNumber) {
     const char* name;
   };
   const Case cases[] = {
-      {0, true, "Alto Sax"}, {5, true, "Trumpet 3"}, {18, true, ""}, {19, true, ""},
+      {0, true, "Alto Sax"}, {5, true, "Trumpet 3"}, {18, true, ""},       {19, true, ""},
       {-1, false, ""},       {20, false, ""},        {INT_MIN, false, ""},
   };
   for (const Case& c : cases) {
@@ -151,7 +151,9 @@ TEST_F(ParameterMarksTest, IndexOutsideTheParametersChangesNothing) {
 
 // Changes the stored setting behind the plug-in's back, so a query that
 // really reads gives a different answer from one served by the cache.
-void setAttackSetting(Engine& engine, int8_t setting) { engine.currentProgram->attackScale = setting; }
+void setAttackSetting(Engine& engine, int8_t setting) {
+  engine.currentProgram->attackScale = setting;
+}
 
 TEST_F(HostAccessTest, ValueReadServesExactlyOneFollowingValueQuery) {
   setAttackSetting(engine(), 100);  // reads as 1.0

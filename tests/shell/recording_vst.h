@@ -41,7 +41,7 @@ class RecordingVst : public quvVst {
 
   std::vector<EngineCall> calls;
   std::vector<float*> stretchOutputs[2];  // the pointers each render was given
-  bool passToEngine = false;  // also make the real engine call
+  bool passToEngine = false;              // also make the real engine call
 
   // The descriptor step, reachable for a core value the engine never sets.
   void republishDescriptor() { publishDescriptor(); }

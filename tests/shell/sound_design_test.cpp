@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "shell/sound_design.h"
@@ -48,8 +48,8 @@ class SoundDesignTest : public StatePluginTest {
     StatePluginTest::SetUp();
     static int counter = 0;
     std::random_device entropy;
-    folder = fs::temp_directory_path() /
-             ("corvane-sound-design-" + std::to_string(entropy()) + "-" + std::to_string(++counter));
+    folder = fs::temp_directory_path() / ("corvane-sound-design-" + std::to_string(entropy()) +
+                                          "-" + std::to_string(++counter));
     fs::create_directories(folder);
     savedModulePath = core().modulePath;
     useFolder(folder);
@@ -233,7 +233,8 @@ TEST_F(SoundDesignTest, OnlyElevenLinesAreRead) {
   expected.windowAmount = 1;
   expected.modDepth = 1;
   std::string eleven = "x, 1, 1,\n\n\n\n\n\n\n\n\n\n\n";
-  writeDesign(eleven + "Line twelve, 99, 99,\n55, 55, 55,\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,\n");
+  writeDesign(eleven +
+              "Line twelve, 99, 99,\n55, 55, 55,\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,\n");
   click();
   EXPECT_EQ(recordBytes(current()), recordBytes(expected));
 }
@@ -263,9 +264,7 @@ TEST_F(SoundDesignTest, OnlyTheTitleReleaseLoads) {
       {kTitleControlIndex, 0x0201},  // press
       {kTitleControlIndex, 0x0205},  // right-button release
       {kTitleControlIndex, 0x0233},  // file drop
-      {0, kMessageLeftButtonUp},
-      {5, kMessageLeftButtonUp},
-      {-1, kMessageLeftButtonUp},
+      {0, kMessageLeftButtonUp},    {5, kMessageLeftButtonUp}, {-1, kMessageLeftButtonUp},
   };
   for (const Case& c : cases) click(c.control, c.message);
   EXPECT_EQ(bank(), before);
@@ -337,7 +336,8 @@ TEST_F(SoundDesignTest, ExportIsTheSameTextOnEveryPlatform) {
       "35, 10, 1500, 90, 70    # LFO rate, LFO depth, band filter (Hz), cross mix, delay time\n",
       "100, 0, 0,    # velocity to time, attack scale, sustain stretch\n",
       "10, 13500,    # high-pass (Hz), low-pass (Hz)\n",
-      "1, 2, 0.25, 1, 0.2, 0, 0, 0, 0, 0,    # carrier component 2: kind, repeats, level, shape 1 to 7\n",
+      "1, 2, 0.25, 1, 0.2, 0, 0, 0, 0, 0,    # carrier component 2: kind, repeats, level, shape 1 "
+      "to 7\n",
       ("32, 2, 0, 100, 70, 80, 0, 80, 140, 400, 1500, 80,    # amplitude envelope: key split, key "
        "scaling, levels 1 to 5 (%), times 1 to 4 (ms), release (ms)\n"),
   };
@@ -347,9 +347,16 @@ TEST_F(SoundDesignTest, ExportIsTheSameTextOnEveryPlatform) {
 
 TEST_F(SoundDesignTest, ExportKeepsExtremeValuesAndEveryLineFitsOneRead) {
   ProgramRecord extreme = current();
-  const float floats[] = {std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(),
-                          -0.0f, std::numeric_limits<float>::infinity(), 1.17549421e-38f,
-                          -1.99999988f, 0.1f, 16777217.0f, 3.33333325e-7f, -1.0e-40f};
+  const float floats[] = {std::numeric_limits<float>::denorm_min(),
+                          -std::numeric_limits<float>::max(),
+                          -0.0f,
+                          std::numeric_limits<float>::infinity(),
+                          1.17549421e-38f,
+                          -1.99999988f,
+                          0.1f,
+                          16777217.0f,
+                          3.33333325e-7f,
+                          -1.0e-40f};
   int next = 0;
   auto nextFloat = [&] { return floats[next++ % std::size(floats)]; };
   extreme.windowAmount = -128;
@@ -423,7 +430,8 @@ TEST_F(SoundDesignTest, ArbitraryFileBytesWriteOnlyTheCurrentProgramAndKeepItsNa
     constexpr size_t kRecord = sizeof(ProgramRecord);
     for (int other = 0; other < 20; ++other) {
       if (other == number) continue;
-      EXPECT_TRUE(std::equal(before.begin() + other * kRecord, before.begin() + (other + 1) * kRecord,
+      EXPECT_TRUE(std::equal(before.begin() + other * kRecord,
+                             before.begin() + (other + 1) * kRecord,
                              after.begin() + other * kRecord))
           << "program " << other << " changed";
     }

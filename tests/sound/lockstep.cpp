@@ -115,8 +115,10 @@ std::string soundStateDifference(const Engine& a, const Engine& b) {
 
   const Ensemble& ea = a.ensemble;
   const Ensemble& eb = b.ensemble;
-  const float ensembleA[] = {ea.sweepRate, ea.baseDelay, ea.depth, ea.activeRate, ea.phase, ea.phaseStep};
-  const float ensembleB[] = {eb.sweepRate, eb.baseDelay, eb.depth, eb.activeRate, eb.phase, eb.phaseStep};
+  const float ensembleA[] = {ea.sweepRate,  ea.baseDelay, ea.depth,
+                             ea.activeRate, ea.phase,     ea.phaseStep};
+  const float ensembleB[] = {eb.sweepRate,  eb.baseDelay, eb.depth,
+                             eb.activeRate, eb.phase,     eb.phaseStep};
   d.floats("ensemble (sweepRate, baseDelay, depth, activeRate, phase, phaseStep)", ensembleA,
            ensembleB, 6);
   d.bits("ensemble.bufferLength", 0, ea.bufferLength, eb.bufferLength);
@@ -191,8 +193,9 @@ std::string Lockstep::render(int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) {
       if (std::memcmp(&ref[c][i], &fast[c][i], sizeof(float)) != 0) {
         char text[160];
-        std::snprintf(text, sizeof text, "output %d sample %d of a %d-frame block: scalar %.9g, fast %.9g",
-                      c, i, frames, static_cast<double>(ref[c][i]), static_cast<double>(fast[c][i]));
+        std::snprintf(text, sizeof text,
+                      "output %d sample %d of a %d-frame block: scalar %.9g, fast %.9g", c, i,
+                      frames, static_cast<double>(ref[c][i]), static_cast<double>(fast[c][i]));
         return text;
       }
     }
@@ -206,8 +209,20 @@ void Lockstep::damage() {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float length = static_cast<float>(p.reference.core.engine->tableLength);
-  const float odd[] = {nan,  inf,  -inf, 1e30f, -1e30f, -0.0f, length + 0.25f, -0.25f,
-                       3.0f * length, 1e7f, -3.0f * length - 0.5f, -1e-30f, 1e-26f, 0.0f};
+  const float odd[] = {nan,
+                       inf,
+                       -inf,
+                       1e30f,
+                       -1e30f,
+                       -0.0f,
+                       length + 0.25f,
+                       -0.25f,
+                       3.0f * length,
+                       1e7f,
+                       -3.0f * length - 0.5f,
+                       -1e-30f,
+                       1e-26f,
+                       0.0f};
   const float strange = odd[next(sizeof odd / sizeof odd[0])];
   const int j = static_cast<int>(next(kNumVoices));
   const int e = static_cast<int>(next(kNumEnvelopes));
@@ -222,28 +237,64 @@ void Lockstep::damage() {
     Engine& engine = *plugin.core.engine;
     Voice& voice = engine.voices[j];
     switch (what) {
-      case 0: voice.pmPhase = strange; break;
-      case 1: voice.carrierPhase = strange; break;
-      case 2: engine.voiceLfo[j].phase = strange; break;
-      case 3: engine.voiceLfo[j].step = strange; break;
-      case 4: voice.elapsed = nearLimit; p.repairCountdown = repairIn; break;
-      case 5: voice.elapsed = -1 - static_cast<int32_t>(j * 7); break;
-      case 6: voice.state = badState; p.repairCountdown = repairIn; break;
-      case 7: voice.note = badByte; break;
-      case 8: voice.velocity = badByte; break;
-      case 9: voice.usPerSample = strange; break;
-      case 10: voice.levels[e] = strange; break;
-      case 11: voice.heldLevels[e] = strange; break;
+      case 0:
+        voice.pmPhase = strange;
+        break;
+      case 1:
+        voice.carrierPhase = strange;
+        break;
+      case 2:
+        engine.voiceLfo[j].phase = strange;
+        break;
+      case 3:
+        engine.voiceLfo[j].step = strange;
+        break;
+      case 4:
+        voice.elapsed = nearLimit;
+        p.repairCountdown = repairIn;
+        break;
+      case 5:
+        voice.elapsed = -1 - static_cast<int32_t>(j * 7);
+        break;
+      case 6:
+        voice.state = badState;
+        p.repairCountdown = repairIn;
+        break;
+      case 7:
+        voice.note = badByte;
+        break;
+      case 8:
+        voice.velocity = badByte;
+        break;
+      case 9:
+        voice.usPerSample = strange;
+        break;
+      case 10:
+        voice.levels[e] = strange;
+        break;
+      case 11:
+        voice.heldLevels[e] = strange;
+        break;
       case 12:
         voice.envelopes[e].riseCurve = nullptr;
         voice.envelopes[e].riseCurveSize = 0;
         p.repairCountdown = repairIn;
         break;
-      case 13: voice.envelopes[e].slopeAbove = voice.envelopes[e].slopeBelow = -0.5f; break;
-      case 14: voice.envelopes[e].segmentEnds[segment] = -1000; break;
-      case 15: engine.ensemble.phase = strange; break;
-      case 16: engine.levelDelayLine.levelSum = strange; break;
-      case 17: (slot & 1 ? engine.highPass : engine.bandFilter).y1 = strange; break;
+      case 13:
+        voice.envelopes[e].slopeAbove = voice.envelopes[e].slopeBelow = -0.5f;
+        break;
+      case 14:
+        voice.envelopes[e].segmentEnds[segment] = -1000;
+        break;
+      case 15:
+        engine.ensemble.phase = strange;
+        break;
+      case 16:
+        engine.levelDelayLine.levelSum = strange;
+        break;
+      case 17:
+        (slot & 1 ? engine.highPass : engine.bandFilter).y1 = strange;
+        break;
       case 18:
         // What the silence check must notice: a -0 or a tiny value in a ring.
         if (engine.ensemble.buffer != nullptr && engine.ensemble.ringLength > 0) {
@@ -253,11 +304,14 @@ void Lockstep::damage() {
         break;
       case 19:
         if (engine.levelDelayLine.buffer != nullptr && engine.levelDelayLine.lineLength > 0) {
-          engine.levelDelayLine.buffer[slot % static_cast<uint32_t>(engine.levelDelayLine.lineLength)] =
+          engine.levelDelayLine
+              .buffer[slot % static_cast<uint32_t>(engine.levelDelayLine.lineLength)] =
               slot & 2 ? -0.0f : strange;
         }
         break;
-      default: engine.bendRamp.current = strange; break;
+      default:
+        engine.bendRamp.current = strange;
+        break;
     }
   });
 }
@@ -319,7 +373,8 @@ std::string Lockstep::step() {
       const int channel = next(4) == 0 ? static_cast<int>(next(16)) : 0;
       const uint32_t kind = next(20);
       if (kind < 9) {
-        const int note = next(8) == 0 ? static_cast<int>(next(128)) : 36 + static_cast<int>(next(40));
+        const int note =
+            next(8) == 0 ? static_cast<int>(next(128)) : 36 + static_cast<int>(next(40));
         events.midi(at, 0x90 | channel, note, next(10) == 0 ? 0 : 1 + static_cast<int>(next(127)));
       } else if (kind < 14) {
         events.midi(at, 0x80 | channel, 36 + static_cast<int>(next(40)), 0);
@@ -346,7 +401,7 @@ std::string Lockstep::step() {
     return "";
   }
   if (action < 92) {
-    static constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f, 22050.0f,
+    static constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f,  22050.0f,
                                        11025.0f, 8000.0f,  192000.0f, 32000.0f};
     const float rate = kRates[next(sizeof kRates / sizeof kRates[0])];
     p.both([&](quvVst& plugin) {

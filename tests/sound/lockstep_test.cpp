@@ -54,11 +54,11 @@ std::string lockstepName(const ::testing::TestParamInfo<LockstepParameters>& inf
          std::to_string(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fast, LockstepOfKernel,
-                         ::testing::Combine(::testing::ValuesIn(kAllKernelKinds + 1,
-                                                                kAllKernelKinds + kKernelKinds),
-                                            ::testing::Values(uint64_t{1}, uint64_t{2}, uint64_t{3})),
-                         lockstepName);
+INSTANTIATE_TEST_SUITE_P(
+    Fast, LockstepOfKernel,
+    ::testing::Combine(::testing::ValuesIn(kAllKernelKinds + 1, kAllKernelKinds + kKernelKinds),
+                       ::testing::Values(uint64_t{1}, uint64_t{2}, uint64_t{3})),
+    lockstepName);
 
 }  // namespace
 }  // namespace corvane::sound

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
           const std::string difference = lockstep.step();
           if (!difference.empty()) {
             reports[k] = std::string("lockstep ") + kernels->name + ": FAILED at seed " +
-                         std::to_string(seed) + ", step " + std::to_string(step) + ": " + difference;
+                         std::to_string(seed) + ", step " + std::to_string(step) + ": " +
+                         difference;
             failed[k] = true;
             break;
           }

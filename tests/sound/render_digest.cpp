@@ -34,7 +34,9 @@ uint64_t nextRandom(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-int below(uint64_t& state, int n) { return static_cast<int>(nextRandom(state) % static_cast<uint64_t>(n)); }
+int below(uint64_t& state, int n) {
+  return static_cast<int>(nextRandom(state) % static_cast<uint64_t>(n));
+}
 
 struct TimedMessage {
   double seconds;
@@ -42,8 +44,9 @@ struct TimedMessage {
 };
 
 void add(std::vector<TimedMessage>& m, double seconds, int status, int data1, int data2) {
-  m.push_back({seconds, {static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
-                         static_cast<uint8_t>(data2)}});
+  m.push_back(
+      {seconds,
+       {static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2)}});
 }
 
 // Everything the engine reacts to, densely: chords past eight voices on
@@ -103,8 +106,9 @@ std::vector<TimedMessage> stressMessages() {
 
 std::vector<render::ScheduledEvent> stressEvents(double rate) {
   std::vector<TimedMessage> m = stressMessages();
-  std::stable_sort(m.begin(), m.end(),
-                   [](const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
+  std::stable_sort(m.begin(), m.end(), [](const TimedMessage& a, const TimedMessage& b) {
+    return a.seconds < b.seconds;
+  });
   std::vector<render::ScheduledEvent> events;
   for (const TimedMessage& t : m) {
     render::ScheduledEvent e;
@@ -159,12 +163,9 @@ std::string hex(uint64_t v) {
 
 const std::vector<Layout>& digestLayouts() {
   static const std::vector<Layout> layouts = {
-      {"44k-b17", 44100, 17, false, 0, false},
-      {"44k-b256", 44100, 256, false, 0, false},
-      {"44k-b1024", 44100, 1024, false, 0, false},
-      {"44k-random", 44100, 1024, true, 7, false},
-      {"44k-b256-params", 44100, 256, false, 0, true},
-      {"48k-b256", 48000, 256, false, 0, false},
+      {"44k-b17", 44100, 17, false, 0, false},         {"44k-b256", 44100, 256, false, 0, false},
+      {"44k-b1024", 44100, 1024, false, 0, false},     {"44k-random", 44100, 1024, true, 7, false},
+      {"44k-b256-params", 44100, 256, false, 0, true}, {"48k-b256", 48000, 256, false, 0, false},
       {"96k-random", 96000, 300, true, 11, false},
   };
   return layouts;

@@ -12,7 +12,9 @@
 namespace corvane::sound {
 namespace {
 
-std::string digestFile() { return std::string(CORVANE_SOURCE_DIR) + "/tests/sound/render_digests.txt"; }
+std::string digestFile() {
+  return std::string(CORVANE_SOURCE_DIR) + "/tests/sound/render_digests.txt";
+}
 
 // Renders the given cases and lists every one whose digest differs from the
 // file, or that the file does not know.
@@ -36,11 +38,13 @@ void expectRecordedDigests(const std::vector<DigestCase>& cases, const PluginPre
     const auto found = recorded.find(key);
     const std::string expected = found == recorded.end() ? "(not recorded)" : found->second;
     if (results[i] != expected) {
-      if (++mismatches <= 20) ADD_FAILURE() << key << ": got " << results[i] << ", recorded " << expected;
+      if (++mismatches <= 20)
+        ADD_FAILURE() << key << ": got " << results[i] << ", recorded " << expected;
     }
   }
-  EXPECT_EQ(mismatches, 0) << "renders differ from " << digestFile()
-                           << " (tools/update-render-digests.sh rewrites it after an intended change)";
+  EXPECT_EQ(mismatches, 0)
+      << "renders differ from " << digestFile()
+      << " (tools/update-render-digests.sh rewrites it after an intended change)";
 }
 
 // The sanitizer builds run many times slower: there every layout checks a
@@ -64,7 +68,8 @@ std::vector<DigestCase> casesOf(size_t layoutIndex, size_t sourceIndex) {
     if (c.layout != &digestLayouts()[layoutIndex] || c.source != digestSources()[sourceIndex]) {
       continue;
     }
-    if ((c.program + kProgramOffset * static_cast<int>(layoutIndex)) % kProgramStride != 0) continue;
+    if ((c.program + kProgramOffset * static_cast<int>(layoutIndex)) % kProgramStride != 0)
+      continue;
     cases.push_back(c);
   }
   return cases;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/probe/probe_effect.h"
 #include "shell/sound_design_text.h"
+#include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
 #include "tools/corvane-render/preset_file.h"
 
@@ -96,7 +96,10 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          expectSays({"--plugin", probePath("entry"), "--info"}, "effect name: Probe\n");
          expectSays({"--plugin", CORVANE_PLUGIN_PATH, "--info"}, "programs: 20\n");
        }},
-      {"--rate", [] { EXPECT_EQ(readWav(probeRender("rate.wav", {"--rate", "22050"})).format.sampleRate, 22050u); }},
+      {"--rate",
+       [] {
+         EXPECT_EQ(readWav(probeRender("rate.wav", {"--rate", "22050"})).format.sampleRate, 22050u);
+       }},
       {"--block",
        [] {
          const render::WavData wav = markedRender("block.wav", {"--block", "100"});
@@ -149,12 +152,14 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
        }},
       {"--save-preset",
        [] {
-         ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--save-preset", scratch("out.fxp")}).exitCode, 0);
+         ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--save-preset", scratch("out.fxp")})
+                       .exitCode,
+                   0);
          const std::string bytes = readBytes(scratch("out.fxp"));
          render::PresetFile program;
          std::string error;
-         ASSERT_TRUE(render::parsePreset(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                         program, error))
+         ASSERT_TRUE(render::parsePreset(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         bytes.size(), program, error))
              << error;
          EXPECT_EQ(std::string(program.chunk.begin(), program.chunk.end()), "probe program");
        }},
@@ -181,7 +186,9 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
        }},
       {"--save-bank",
        [] {
-         ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--save-bank", scratch("bank.bin")}).exitCode, 0);
+         ASSERT_EQ(
+             runTool({"--plugin", probePath("entry"), "--save-bank", scratch("bank.bin")}).exitCode,
+             0);
          EXPECT_EQ(readBytes(scratch("bank.bin")), "probe bank");
        }},
       {"--export-sound-design",
@@ -199,9 +206,15 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          EXPECT_EQ(text, corvane::formatSoundDesign(tuba));
          EXPECT_EQ(text.rfind("Tuba, ", 0), 0u) << text;
        }},
-      {"--info", [] { expectSays({"--plugin", probePath("entry"), "--info"}, "unique ID: 'Prb1'"); }},
+      {"--info",
+       [] {
+         expectSays({"--plugin", probePath("entry"), "--info"}, "unique ID: 'Prb1'");
+       }},
       {"--list-programs",
-       [] { expectSays({"--plugin", probePath("entry"), "--list-programs"}, "  0 Bright Lead\n  1 alto sax\n"); }},
+       [] {
+         expectSays({"--plugin", probePath("entry"), "--list-programs"},
+                    "  0 Bright Lead\n  1 alto sax\n");
+       }},
       {"--tail",
        [] {
          // A one-second tail from the probe, cut at a quarter of a second after
@@ -228,8 +241,8 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
       {"-q", [] { expectQuietOption("-q"); }},
       {"--time",
        [] {
-         const ToolResult r = runTool({"--plugin", probePath("entry"), "--time", oneNoteFile(),
-                                       scratch("time.wav")});
+         const ToolResult r = runTool(
+             {"--plugin", probePath("entry"), "--time", oneNoteFile(), scratch("time.wav")});
          EXPECT_EQ(r.exitCode, 0);
          EXPECT_NE(r.output.find("real-time factor"), std::string::npos) << r.output;
        }},
@@ -248,7 +261,10 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          expectSays({"--compare", a, b, "--tolerance", "2.5"}, "largest difference: 2");
          expectSays({"--compare", a, b, "--tolerance", "1.5"}, "above the tolerance of 1.5", 1);
        }},
-      {"--stats", [] { expectSays({"--stats", probeRender("stats.wav")}, "peak: 1.000000"); }},
+      {"--stats",
+       [] {
+         expectSays({"--stats", probeRender("stats.wav")}, "peak: 1.000000");
+       }},
       {"--help", [] { expectSays({"--help"}, "Usage: corvane-render"); }},
       {"-h", [] { expectSays({"-h"}, "Usage: corvane-render"); }},
       {"--version", [] { expectSays({"--version"}, "corvane-render "); }},

@@ -34,11 +34,13 @@ TEST(Options, DefaultsAndPositionals) {
 }
 
 TEST(Options, EveryOptionInBothSpellings) {
-  const Options o = parsed({"--plugin", "x.so", "--rate=48000", "--block", "64", "--random-blocks",
-                            "--seed=99", "--tail", "2.5", "--pcm16", "--quiet", "--time",
-                            "--program", "Alto Sax", "--param", "3=0.25", "--param=0=1",
-                            "--load-bank", "b.bin", "--load-program=p.bin", "--save-bank", "s.bin",
-                            "--all-outputs", "--", "-odd name.mid", "out.wav"});
+  const Options o =
+      parsed({"--plugin",        "x.so",        "--rate=48000",  "--block",  "64",
+              "--random-blocks", "--seed=99",   "--tail",        "2.5",      "--pcm16",
+              "--quiet",         "--time",      "--program",     "Alto Sax", "--param",
+              "3=0.25",          "--param=0=1", "--load-bank",   "b.bin",    "--load-program=p.bin",
+              "--save-bank",     "s.bin",       "--all-outputs", "--",       "-odd name.mid",
+              "out.wav"});
   EXPECT_TRUE(parsed({"-q", "a.mid", "b.wav"}).quiet);
   EXPECT_EQ(parsed({"-", "b.wav"}).input, "-");
   EXPECT_EQ(o.plugin, "x.so");
@@ -83,7 +85,8 @@ TEST(Options, BadCommandLinesAreUsageErrorsThatSayWhy) {
       {{"a", "b", "c"}, "too many arguments"},
       {{"--frobnicate", "a", "b"}, "unknown option --frobnicate"},
       {{"a", "b", "--rate"}, "--rate needs a value"},
-      {{"--rate", "44.1k", "a", "b"}, "--rate: \"44.1k\" is not a whole number from 8000 to 384000"},
+      {{"--rate", "44.1k", "a", "b"},
+       "--rate: \"44.1k\" is not a whole number from 8000 to 384000"},
       {{"--rate", "1000", "a", "b"}, "--rate"},
       {{"--rate", "99999999999999999999", "a", "b"}, "--rate"},
       {{"--block", "0", "a", "b"}, "--block"},
@@ -139,10 +142,11 @@ TEST(Options, HelpFitsEightyColumnsAndNamesEverySpelling) {
 TEST(Options, HelpNamesEveryOptionAndExitCode) {
   const std::string help = render::usageText();
   for (const char* option :
-       {"--plugin", "--rate", "--block", "--random-blocks", "--seed", "--tail", "--pcm16",
-        "--all-outputs", "--quiet", "--time", "--program", "--list-programs", "--info", "--param",
-        "--load-bank", "--load-program", "--save-bank", "--compare", "--tolerance", "--stats",
-        "--help", "--version"}) {
+       {"--plugin",       "--rate",          "--block",       "--random-blocks", "--seed",
+        "--tail",         "--pcm16",         "--all-outputs", "--quiet",         "--time",
+        "--program",      "--list-programs", "--info",        "--param",         "--load-bank",
+        "--load-program", "--save-bank",     "--compare",     "--tolerance",     "--stats",
+        "--help",         "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   for (int code = 0; code <= 6; ++code) {

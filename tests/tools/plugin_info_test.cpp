@@ -13,9 +13,9 @@ TEST(ProgramLookup, NumbersThenExactNamesThenNamesIgnoringCase) {
     const char* request;
     int expected;
   } cases[] = {
-      {"0", 0},         {"4", 4},  {"5", -1},        {"-1", -1},         {"Alto Sax", 2},
-      {"alto sax", 1},  {"ALTO SAX", 1}, {"bright lead", 0}, {"Alto", -1}, {"Alto Sax ", -1},
-      {"", 3},          {"7", -1},  // a number, and program 7 does not exist
+      {"0", 0},        {"4", 4},        {"5", -1},          {"-1", -1},   {"Alto Sax", 2},
+      {"alto sax", 1}, {"ALTO SAX", 1}, {"bright lead", 0}, {"Alto", -1}, {"Alto Sax ", -1},
+      {"", 3},         {"7", -1},  // a number, and program 7 does not exist
   };
   for (const auto& c : cases) EXPECT_EQ(findProgram(names, c.request), c.expected) << c.request;
 }

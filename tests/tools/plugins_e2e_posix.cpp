@@ -39,10 +39,10 @@ void expectSound(const std::vector<std::string>& args, const std::string& out, i
 TEST(CorvanePlugin, InfoShowsAnEightVoiceInstrumentDescriptor) {
   const ToolResult r = runTool({"--plugin", CORVANE_PLUGIN_PATH, "--info", "--list-programs"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  for (const char* line : {"category: 2 (synth)\n", "outputs: 2\n", "programs: 20\n",
-                           "parameters: 6\n", "is-synth", "program-chunks",
-                           "parameter 0: name \"Window\"", "parameter 2: name \"Atack\"",
-                           "  0 Alto Sax\n", "  1 T.Sax\n", " 17 Synth Brass 6\n"}) {
+  for (const char* line :
+       {"category: 2 (synth)\n", "outputs: 2\n", "programs: 20\n", "parameters: 6\n", "is-synth",
+        "program-chunks", "parameter 0: name \"Window\"", "parameter 2: name \"Atack\"",
+        "  0 Alto Sax\n", "  1 T.Sax\n", " 17 Synth Brass 6\n"}) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
   }
 }
@@ -74,8 +74,8 @@ TEST(CorvanePlugin, OutputDoesNotDependOnTheHostsBlocks) {
   const std::string b = scratch("corvane_blocks_b.wav");
   const std::string midi = example("brass_stabs.mid");
   ASSERT_EQ(runTool({"--plugin", CORVANE_PLUGIN_PATH, "--block", "512", midi, a}).exitCode, 0);
-  ASSERT_EQ(runTool({"--plugin", CORVANE_PLUGIN_PATH, "--random-blocks", "--block", "700",
-                     "--seed", "11", midi, b})
+  ASSERT_EQ(runTool({"--plugin", CORVANE_PLUGIN_PATH, "--random-blocks", "--block", "700", "--seed",
+                     "11", midi, b})
                 .exitCode,
             0);
   const ToolResult r = runTool({"--compare", a, b, "--tolerance", "0"});
@@ -96,13 +96,15 @@ TEST(CorvanePlugin, BankSavedAfterAProgramChangeLoadsBack) {
 }
 
 TEST(ThirdPartyPlugins, AmsynthRendersAnExample) {
-  if (!render::fileExists(kAmsynth)) GTEST_SKIP() << kAmsynth << " missing: install Debian's amsynth";
+  if (!render::fileExists(kAmsynth))
+    GTEST_SKIP() << kAmsynth << " missing: install Debian's amsynth";
   expectSound({"--plugin", kAmsynth, "--program", "0", example("eight_voices.mid")},
               scratch("amsynth.wav"), 2, kThirdPartyEnvironment);
 }
 
 TEST(ThirdPartyPlugins, KarsExportingOnlyMainRendersAnExample) {
-  if (!render::fileExists(kKars)) GTEST_SKIP() << kKars << " missing: install Debian's dpf-plugins-vst";
+  if (!render::fileExists(kKars))
+    GTEST_SKIP() << kKars << " missing: install Debian's dpf-plugins-vst";
   // Kars has one output, so the file is mono.
   expectSound({"--plugin", kKars, "--random-blocks", example("brass_stabs.mid")},
               scratch("kars.wav"), 1, kThirdPartyEnvironment);

@@ -171,7 +171,8 @@ TEST(PresetFiles, FilesThatDoNotFitThePluginAreRefusedWithExitCode5) {
       {chunks, "refused.fxp", "refused.fxp: the plug-in refused the program chunk"},
   };
   for (const auto& c : cases) {
-    const ToolResult r = runTool({"--plugin", c.plugin, "--load-preset", scratch(c.file), "--info"});
+    const ToolResult r =
+        runTool({"--plugin", c.plugin, "--load-preset", scratch(c.file), "--info"});
     EXPECT_EQ(r.exitCode, 5) << c.file << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.file << "\n" << r.output;
     // Checked before anything is handed over or printed.
@@ -180,16 +181,20 @@ TEST(PresetFiles, FilesThatDoNotFitThePluginAreRefusedWithExitCode5) {
   const ToolResult badName = runTool({"--plugin", chunks, "--save-preset", scratch("p.txt")});
   EXPECT_EQ(badName.exitCode, 2);
   EXPECT_NE(badName.output.find("must end in .fxp (one program) or .fxb (the bank)"),
-            std::string::npos) << badName.output;
-  const ToolResult noFolder = runTool({"--plugin", chunks, "--save-preset", "/nonexistent-dir/p.fxp"});
+            std::string::npos)
+      << badName.output;
+  const ToolResult noFolder =
+      runTool({"--plugin", chunks, "--save-preset", "/nonexistent-dir/p.fxp"});
   EXPECT_EQ(noFolder.exitCode, 6) << noFolder.output;
 }
 
 // Corvane edited with `edit` and saved to `file`; a fresh instance given
 // `before` and then the file. Both play the same music: the saved files and
 // the samples must be the same, and differ from the unedited `program`.
-static void expectSameChunksAndSamples(const std::string& program, const std::vector<std::string>& edit,
-                                const std::vector<std::string>& before, const std::string& file) {
+static void expectSameChunksAndSamples(const std::string& program,
+                                       const std::vector<std::string>& edit,
+                                       const std::vector<std::string>& before,
+                                       const std::string& file) {
   const std::string midi = example("brass_stabs.mid");
   std::vector<std::string> first{"--program", program};
   first.insert(first.end(), edit.begin(), edit.end());

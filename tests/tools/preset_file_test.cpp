@@ -104,7 +104,7 @@ TEST(PresetFile, BanksHaveTheDocumentedLayout) {
   EXPECT_EQ(big32(chunk, 8), 0x46424368u);  // FBCh
   EXPECT_EQ(big32(chunk, 12), 2u);
   EXPECT_EQ(big32(chunk, 24), 20u);
-  EXPECT_EQ(big32(chunk, 28), 9u);          // version 2: the current program
+  EXPECT_EQ(big32(chunk, 28), 9u);  // version 2: the current program
   EXPECT_EQ(Bytes(chunk.begin() + 32, chunk.begin() + 156), Bytes(124, 0));
   EXPECT_EQ(big32(chunk, 156), 6560u);
 
@@ -159,9 +159,13 @@ TEST(PresetFile, RefusesFilesThatLieAboutTheirSizesOrContent) {
     setBig32(b, at, v);
     return b;
   };
-  auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+  auto cut = [](const Bytes& b, size_t n) {
+    return Bytes(b.begin(), b.begin() + static_cast<long>(n));
+  };
   // An image whose declared size (and so its end) is `n` bytes.
-  auto declared = [&](const Bytes& b, size_t n) { return with(cut(b, n), 4, static_cast<uint32_t>(n - 8)); };
+  auto declared = [&](const Bytes& b, size_t n) {
+    return with(cut(b, n), 4, static_cast<uint32_t>(n - 8));
+  };
   const size_t record = 56 + 8;
   const struct {
     const char* what;
@@ -173,7 +177,8 @@ TEST(PresetFile, RefusesFilesThatLieAboutTheirSizesOrContent) {
       {"cut after the magic", cut(chunk, 6), "does not begin with 'CcnK'"},
       {"cut short", cut(chunk, chunk.size() - 1), "cut short"},
       {"negative size", with(chunk, 4, 0x80000000u), "cut short"},
-      {"size too small for the header", declared(chunk, 20), "less than the 28 bytes of its header"},
+      {"size too small for the header", declared(chunk, 20),
+       "less than the 28 bytes of its header"},
       {"unknown kind", with(chunk, 8, 0x46784678u), "not a program or bank of a known kind"},
       {"program version 2", with(chunk, 12, 2), "program file version 2"},
       {"bank version 3", with(bank, 12, 3), "bank file version 3"},
@@ -188,12 +193,17 @@ TEST(PresetFile, RefusesFilesThatLieAboutTheirSizesOrContent) {
       {"value above 1", with(values, 60, floatBits(1.5f)), "parameter 1 is 1.5"},
       {"negative value", with(values, 56, floatBits(-0.25f)), "parameter 0 is -0.25"},
       {"not-a-number value", with(values, 64, 0x7FC00000u), "parameter 2 is nan"},
-      {"bank of more programs than it holds", with(valueBank, 24, 4), "program 3 of 4: the bank ends before it"},
+      {"bank of more programs than it holds", with(valueBank, 24, 4),
+       "program 3 of 4: the bank ends before it"},
       {"negative program count", with(valueBank, 24, 0xFFFFFFFFu), "program count of -1"},
-      {"bank program of another kind", with(valueBank, 156 + 8, 0x46504368u), "program 0 of 3: it is not a program of parameter values"},
-      {"bank program for another plug-in", with(valueBank, 156 + record + 16, 0x41424344u), "program 1 of 3: it is for the plug-in 'ABCD'"},
-      {"bank program larger than the bank", with(valueBank, 156 + 2 * record + 4, 100), "program 2 of 3: cut short"},
-      {"bad value in a bank program", with(valueBank, 156 + 56, floatBits(2.0f)), "program 0 of 3: parameter 0 is 2"},
+      {"bank program of another kind", with(valueBank, 156 + 8, 0x46504368u),
+       "program 0 of 3: it is not a program of parameter values"},
+      {"bank program for another plug-in", with(valueBank, 156 + record + 16, 0x41424344u),
+       "program 1 of 3: it is for the plug-in 'ABCD'"},
+      {"bank program larger than the bank", with(valueBank, 156 + 2 * record + 4, 100),
+       "program 2 of 3: cut short"},
+      {"bad value in a bank program", with(valueBank, 156 + 56, floatBits(2.0f)),
+       "program 0 of 3: parameter 0 is 2"},
   };
   for (const auto& c : cases) {
     PresetFile p = programChunk();
@@ -208,7 +218,7 @@ TEST(PresetFile, KindByExtension) {
   const struct {
     const char* path;
     int kind;  // 0 program, 1 bank, -1 none
-  } cases[] = {{"a.fxp", 0},      {"dir/B.FXB", 1}, {"x.Fxp", 0},   {"fxp", -1},
+  } cases[] = {{"a.fxp", 0},      {"dir/B.FXB", 1}, {"x.Fxp", 0},    {"fxp", -1},
                {"a.fxp.bak", -1}, {"a.fx", -1},     {"d.fxb/x", -1}, {"", -1}};
   for (const auto& c : cases) {
     const auto kind = render::presetKindForPath(c.path);

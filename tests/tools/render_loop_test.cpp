@@ -63,15 +63,15 @@ std::vector<int64_t> nonZeroFrames(const std::vector<float>& v) {
 TEST(RenderLoop, EventsLandOnTheirExactSampleWhateverTheBlocks) {
   // Note ons inside blocks, on block edges and several on one sample.
   const std::vector<ScheduledEvent> events{
-      midi(0, 0x90, 60, 127),   midi(1, 0x91, 61, 127),   midi(255, 0x92, 62, 127),
-      midi(256, 0x90, 63, 127), midi(1000, 0x90, 64, 64), midi(1000, 0xB0, 7, 127),
+      midi(0, 0x90, 60, 127),    midi(1, 0x91, 61, 127),   midi(255, 0x92, 62, 127),
+      midi(256, 0x90, 63, 127),  midi(1000, 0x90, 64, 64), midi(1000, 0xB0, 7, 127),
       midi(4097, 0x9F, 65, 127),
   };
   const struct {
     int block;
     bool random;
     uint64_t seed;
-  } layouts[] = {{1, false, 1}, {7, false, 1}, {256, false, 1}, {4096, false, 1},
+  } layouts[] = {{1, false, 1}, {7, false, 1},     {256, false, 1}, {4096, false, 1},
                  {64, true, 1}, {64, true, 12345}, {1000, true, 7}};
   for (const auto& layout : layouts) {
     RenderSettings s;

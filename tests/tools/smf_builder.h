@@ -15,7 +15,9 @@ inline Bytes vlq(uint32_t v) {
   return out;
 }
 
-inline void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+inline void append(Bytes& out, const Bytes& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 
 inline void put32(Bytes& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
@@ -45,9 +47,9 @@ inline Bytes event(uint32_t delta, std::initializer_list<uint8_t> bytes) {
 }
 
 inline Bytes tempo(uint32_t delta, uint32_t microsPerQuarter) {
-  return event(delta, {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsPerQuarter >> 16),
-                       static_cast<uint8_t>(microsPerQuarter >> 8),
-                       static_cast<uint8_t>(microsPerQuarter)});
+  return event(
+      delta, {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsPerQuarter >> 16),
+              static_cast<uint8_t>(microsPerQuarter >> 8), static_cast<uint8_t>(microsPerQuarter)});
 }
 
 inline Bytes endOfTrack(uint32_t delta = 0) { return event(delta, {0xFF, 0x2F, 0x00}); }

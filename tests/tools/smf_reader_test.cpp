@@ -28,8 +28,8 @@ Parsed parse(const Bytes& bytes, const render::SmfLimits& limits = {}) {
 
 TEST(SmfReader, Format0TimesEventsAtTheDefaultTempo) {
   // 480 ticks per quarter at 120 bpm: a quarter note is 0.5 s.
-  const Parsed p = parse(concat({header(0, 1, 480),
-                                 track(concat({event(0, {0x90, 60, 100}), event(480, {0x80, 60, 0}),
+  const Parsed p = parse(
+      concat({header(0, 1, 480), track(concat({event(0, {0x90, 60, 100}), event(480, {0x80, 60, 0}),
                                                event(960, {0xC3, 5}), endOfTrack(240)}))}));
   ASSERT_TRUE(p.ok) << p.error;
   ASSERT_EQ(p.file.events.size(), 3u);
@@ -45,9 +45,9 @@ TEST(SmfReader, Format0TimesEventsAtTheDefaultTempo) {
 TEST(SmfReader, Format1TempoChangesInOneTrackTimeEveryTrack) {
   // Conductor track: 120 bpm, then 60 bpm from tick 960 (1.0 s).
   const Bytes conductor = track(concat({tempo(0, 500000), tempo(960, 1000000), endOfTrack()}));
-  const Bytes melody = track(concat({event(480, {0x91, 64, 90}),    // 0.5 s
-                                     event(960, {0x81, 64, 0}),     // tick 1440: 1.0 + 0.5*2 = 2.0 s
-                                     event(480, {0x92, 67, 90}),    // tick 1920: 3.0 s
+  const Bytes melody = track(concat({event(480, {0x91, 64, 90}),  // 0.5 s
+                                     event(960, {0x81, 64, 0}),   // tick 1440: 1.0 + 0.5*2 = 2.0 s
+                                     event(480, {0x92, 67, 90}),  // tick 1920: 3.0 s
                                      endOfTrack()}));
   const Parsed p = parse(concat({header(1, 2, 480), conductor, melody}));
   ASSERT_TRUE(p.ok) << p.error;
@@ -74,10 +74,10 @@ TEST(SmfReader, TracksMergeInTimeOrderAndTiesKeepTrackOrder) {
 TEST(SmfReader, RunningStatusAcrossMetaAndSysExIsKept) {
   // Note on, running-status note on, a text meta event and a sysex, then more
   // running status: every data pair belongs to the last channel status.
-  const Bytes events = concat({event(0, {0x95, 60, 100}), event(10, {62, 101}),
-                               event(0, {0xFF, 0x01, 0x02, 'h', 'i'}),
-                               event(0, {0xF0, 0x03, 0x7E, 0x00, 0xF7}),
-                               event(0, {0xF7, 0x01, 0x00}), event(10, {64, 0}), endOfTrack()});
+  const Bytes events =
+      concat({event(0, {0x95, 60, 100}), event(10, {62, 101}),
+              event(0, {0xFF, 0x01, 0x02, 'h', 'i'}), event(0, {0xF0, 0x03, 0x7E, 0x00, 0xF7}),
+              event(0, {0xF7, 0x01, 0x00}), event(10, {64, 0}), endOfTrack()});
   const Parsed p = parse(concat({header(0, 1, 480), track(events)}));
   ASSERT_TRUE(p.ok) << p.error;
   ASSERT_EQ(p.file.events.size(), 3u);

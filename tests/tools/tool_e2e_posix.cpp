@@ -40,13 +40,20 @@ TEST(ToolEndToEnd, EachFailureHasItsExitCodeAndNamesTheFile) {
       {{"--plugin", notMidi, midi, out}, 4, "not_midi.mid: cannot load the plug-in"},
       {{"--plugin", probePath("no_entry"), midi, out}, 4, "exports neither VSTPluginMain nor main"},
       {{"--plugin", probePath("null_entry"), midi, out}, 4, "entry point returned no plug-in"},
-      {{"--plugin", plugin, "--load-bank", refused, midi, out}, 5,
+      {{"--plugin", plugin, "--load-bank", refused, midi, out},
+       5,
        "refused.bin: the plug-in refused the bank chunk"},
-      {{"--plugin", plugin, "--load-program", scratch("absent.bin"), midi, out}, 5,
+      {{"--plugin", plugin, "--load-program", scratch("absent.bin"), midi, out},
+       5,
        "absent.bin: no such file"},
-      {{"--plugin", plugin, midi, "/nonexistent-dir/out.wav"}, 6, "/nonexistent-dir/out.wav: cannot create"},
-      {{"--plugin", plugin, "--save-bank", "/nonexistent-dir/bank.bin"}, 6, "bank.bin: cannot create"},
-      {{"--plugin", plugin, "--export-sound-design", scratch("probe.txt")}, 5,
+      {{"--plugin", plugin, midi, "/nonexistent-dir/out.wav"},
+       6,
+       "/nonexistent-dir/out.wav: cannot create"},
+      {{"--plugin", plugin, "--save-bank", "/nonexistent-dir/bank.bin"},
+       6,
+       "bank.bin: cannot create"},
+      {{"--plugin", plugin, "--export-sound-design", scratch("probe.txt")},
+       5,
        "probe.txt: the plug-in's program is not a Corvane program record (its chunk has 13 bytes)"},
       {{"--compare", midi, midi}, 3, "one_note.mid: not a WAV file"},
   };
@@ -61,8 +68,8 @@ TEST(ToolEndToEnd, EachFailureHasItsExitCodeAndNamesTheFile) {
 
 TEST(ToolEndToEnd, RendersThroughAPluginThatExportsOnlyMain) {
   const std::string out = scratch("main_only.wav");
-  const ToolResult r = runTool({"--plugin", probePath("main_only"), "--param", "0=0.01",
-                                "--block", "100", oneNoteFile(), out});
+  const ToolResult r = runTool({"--plugin", probePath("main_only"), "--param", "0=0.01", "--block",
+                                "100", oneNoteFile(), out});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "");  // quiet when stderr is not a terminal
   const render::WavData wav = readWav(out);
@@ -104,7 +111,8 @@ TEST(ToolEndToEnd, InfoAndProgramsShowTheDescriptorAndTheAppliedState) {
         "  0 Bright Lead\n  1 alto sax\n  2 Alto Sax\n"}) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
   }
-  const ToolResult exact = runTool({"--plugin", probePath("entry"), "--program", "Alto Sax", "--info"});
+  const ToolResult exact =
+      runTool({"--plugin", probePath("entry"), "--program", "Alto Sax", "--info"});
   EXPECT_NE(exact.output.find("current program: 2 Alto Sax\n"), std::string::npos) << exact.output;
 }
 
@@ -126,8 +134,9 @@ TEST(ToolEndToEnd, CompareAndStatsReportOnFiles) {
   const std::string b = scratch("cmp_b.wav");
   const std::string midi = oneNoteFile();
   ASSERT_EQ(runTool({"--plugin", probePath("entry"), midi, a}).exitCode, 0);
-  ASSERT_EQ(runTool({"--plugin", probePath("entry"), "--random-blocks", "--seed", "3", midi, b})
-                .exitCode, 0);
+  ASSERT_EQ(
+      runTool({"--plugin", probePath("entry"), "--random-blocks", "--seed", "3", midi, b}).exitCode,
+      0);
   ToolResult r = runTool({"--compare", a, b});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("largest difference: 0 at"), std::string::npos) << r.output;

@@ -36,7 +36,8 @@ std::string tempPath(const std::string& name) {
 // Writes two channels through the streaming writer, in two appends.
 std::vector<uint8_t> writeAndRead(const WavFormat& format, const std::vector<float>& left,
                                   const std::vector<float>& right) {
-  const std::string path = tempPath(format.sampleFormat == SampleFormat::pcm16 ? "16.wav" : "f.wav");
+  const std::string path =
+      tempPath(format.sampleFormat == SampleFormat::pcm16 ? "16.wav" : "f.wav");
   WavWriter w;
   EXPECT_TRUE(openWav(w, path, format).ok());
   const size_t half = left.size() / 2;
@@ -94,9 +95,9 @@ TEST(WavFormat, Pcm16ClipsAndRounds) {
   const struct {
     float in;
     int out;
-  } cases[] = {{0.0f, 0},        {1.0f, 32767},      {-1.0f, -32767},   {1.5f, 32767},
-               {-7.0f, -32767},  {inf, 32767},       {-inf, -32767},    {nan, 0},
-               {0.5f, 16384},    {-0.5f, -16384},    {1.0f / 32767, 1}, {0.4f / 32767, 0},
+  } cases[] = {{0.0f, 0},         {1.0f, 32767},      {-1.0f, -32767},   {1.5f, 32767},
+               {-7.0f, -32767},   {inf, 32767},       {-inf, -32767},    {nan, 0},
+               {0.5f, 16384},     {-0.5f, -16384},    {1.0f / 32767, 1}, {0.4f / 32767, 0},
                {0.6f / 32767, 1}, {-0.6f / 32767, -1}};
   for (const auto& c : cases) EXPECT_EQ(floatToPcm16(c.in), c.out) << c.in;
 }
@@ -165,8 +166,9 @@ TEST(WavReader, RefusesWhatItCannotRead) {
       {"24-bit", pcm24, "unsupported"},
       {"no data chunk", noData, "without a data chunk"},
       // An odd-sized last chunk whose pad byte would lie past the end.
-      {"odd chunk at the end", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'E', 'V', 'f',
-                                'm', 1, 0, 0, 0, 17}, "without a format chunk"},
+      {"odd chunk at the end",
+       {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'E', 'V', 'f', 'm', 1, 0, 0, 0, 17},
+       "without a format chunk"},
   };
   for (const auto& c : cases) {
     WavData wav;

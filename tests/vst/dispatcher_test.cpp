@@ -97,7 +97,6 @@ class TestPlugin : public AudioEffectX {
     outputs[0][0] = static_cast<float>(frames);
   }
 
-
  private:
   Log& log_;
   char chunk_[4] = {1, 2, 3, 4};
@@ -152,9 +151,9 @@ TEST_F(Dispatcher, ChunkIndexSelectsProgramOrBank) {
   EXPECT_EQ(call(effSetChunk, -1, 5, bytes), 5);
   // A pointer-wide size beyond int32 saturates rather than wrapping to 16.
   EXPECT_EQ(call(effSetChunk, 1, (intptr_t{1} << 32) + 16, bytes), INT32_MAX);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"getChunk(bank)", "getChunk(program)",
-                                                 "setChunk(bank, 8)", "setChunk(program, 5)",
-                                                 "setChunk(program, 2147483647)"}));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"getChunk(bank)", "getChunk(program)", "setChunk(bank, 8)",
+                                      "setChunk(program, 5)", "setChunk(program, 2147483647)"}));
 }
 
 TEST_F(Dispatcher, AnswersOfTheBase) {
@@ -166,8 +165,8 @@ TEST_F(Dispatcher, AnswersOfTheBase) {
   EXPECT_EQ(call(effGetPlugCategory), kPlugCategSynth);
   plugin->setFlag(effFlagsIsSynth, false);
   EXPECT_EQ(plugin->getAeffect()->flags & effFlagsIsSynth, 0);
-  for (int32_t opcode : {9, 16, 17, 18, 20, 21, 22, 27, 28, 30, 44, 46, 50, 57, 59, 71, 72, 100,
-                         -1, 1 << 20})
+  for (int32_t opcode :
+       {9, 16, 17, 18, 20, 21, 22, 27, 28, 30, 44, 46, 50, 57, 59, 71, 72, 100, -1, 1 << 20})
     EXPECT_EQ(call(opcode, 1, 1, nullptr, 1.0f), 0) << opcode;
   EXPECT_TRUE(log.calls.empty());
 }

@@ -11,9 +11,9 @@ Status readFile(const std::string& path, size_t maxBytes, ExitCode code,
   bytes.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    return failFile(code, path,
-                    errno == ENOENT ? "no such file" : std::string("cannot open: ") +
-                                                           std::strerror(errno));
+    return failFile(
+        code, path,
+        errno == ENOENT ? "no such file" : std::string("cannot open: ") + std::strerror(errno));
   }
   // Read in pieces rather than trusting a size from fseek: pipes and devices
   // have none, and a file may grow while it is read.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace render {
 namespace {
 
@@ -19,7 +18,7 @@ HostContext* contextOf(vst::AEffect* effect) {
 // Capabilities of an offline host: it sends MIDI to the plug-in and accepts
 // (and ignores) MIDI the plug-in sends back.
 bool hostCanDo(const char* what) {
-  static const char* const kYes[] = {"sendVstEvents",   "sendVstMidiEvent", "receiveVstEvents",
+  static const char* const kYes[] = {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents",
                                      "receiveVstMidiEvent", "startStopProcess"};
   for (const char* name : kYes) {
     if (std::strcmp(what, name) == 0) return true;

@@ -38,8 +38,8 @@ bool parseDouble(const std::string& text, double& value) {
   return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(value);
 }
 
-Status intInRange(const std::string& option, const std::string& text, long long low,
-                  long long high, int& out) {
+Status intInRange(const std::string& option, const std::string& text, long long low, long long high,
+                  int& out) {
   long long value = 0;
   if (!parseInt(text, value) || value < low || value > high) {
     return usageError(option + ": \"" + text + "\" is not a whole number from " +
@@ -118,8 +118,7 @@ const OptionSpec kOptionTable[] = {
        return intInRange("--block", v[0], 1, kMaxBlock, p.options.blockSize);
      }},
     {Section::plugin, "--random-blocks", nullptr, nullptr, 0,
-     "vary each block's length between 1 and --block",
-     nullptr, &Options::randomBlocks},
+     "vary each block's length between 1 and --block", nullptr, &Options::randomBlocks},
     {Section::plugin, "--seed", nullptr, "N", 1, "seed of --random-blocks (default 1)",
      [](Parsed& p, const std::string* v) {
        if (!parseUnsigned(v[0], p.options.seed)) {
@@ -129,7 +128,9 @@ const OptionSpec kOptionTable[] = {
      }},
     {Section::state, "--load-bank", nullptr, "FILE", 1,
      "send FILE's bytes to the plug-in as its bank chunk",
-     [](Parsed& p, const std::string* v) { return fileName("--load-bank", v[0], p.options.loadBank); }},
+     [](Parsed& p, const std::string* v) {
+       return fileName("--load-bank", v[0], p.options.loadBank);
+     }},
     {Section::state, "--load-preset", nullptr, "FILE", 1,
      "a VST preset: an .fxb bank is loaded here, an .fxp\n"
      "program after --program and --load-program, into the\n"
@@ -164,7 +165,9 @@ const OptionSpec kOptionTable[] = {
      }},
     {Section::state, "--save-bank", nullptr, "FILE", 1,
      "after rendering, write the plug-in's bank chunk to FILE",
-     [](Parsed& p, const std::string* v) { return fileName("--save-bank", v[0], p.options.saveBank); }},
+     [](Parsed& p, const std::string* v) {
+       return fileName("--save-bank", v[0], p.options.saveBank);
+     }},
     {Section::state, "--save-preset", nullptr, "FILE", 1,
      "after rendering, write the current program to FILE.fxp\n"
      "or the bank to FILE.fxb (as a chunk, or as parameter\n"
@@ -200,16 +203,12 @@ const OptionSpec kOptionTable[] = {
        return Status{};
      }},
     {Section::output, "--pcm16", nullptr, nullptr, 0,
-     "16-bit PCM, clipped and rounded (default 32-bit float)",
-     nullptr, &Options::pcm16},
+     "16-bit PCM, clipped and rounded (default 32-bit float)", nullptr, &Options::pcm16},
     {Section::output, "--all-outputs", nullptr, nullptr, 0,
-     "write every output of the plug-in (default: the first\ntwo)",
-     nullptr, &Options::allOutputs},
-    {Section::output, "--quiet", "-q", nullptr, 0, "no progress line",
-     nullptr, &Options::quiet},
+     "write every output of the plug-in (default: the first\ntwo)", nullptr, &Options::allOutputs},
+    {Section::output, "--quiet", "-q", nullptr, 0, "no progress line", nullptr, &Options::quiet},
     {Section::output, "--time", nullptr, nullptr, 0,
-     "print the rendering speed as a real-time factor",
-     nullptr, &Options::timing},
+     "print the rendering speed as a real-time factor", nullptr, &Options::timing},
     {Section::other, "--compare", nullptr, "A.wav B.wav", 2,
      "print the largest sample difference of two WAV files;\n"
      "fails when it is above --tolerance",
@@ -289,9 +288,9 @@ Status optionValues(const OptionSpec& spec, const std::string& spelling,
     values[0] = *inlineValue;
   } else if (inlineValue || i + static_cast<size_t>(spec.valueCount) >= args.size()) {
     return usageError(spelling + " needs " +
-                      (spec.valueCount == 1 ? std::string("a value")
-                                            : std::string("two values: ") + spec.name + " " +
-                                                  spec.valueName));
+                      (spec.valueCount == 1
+                           ? std::string("a value")
+                           : std::string("two values: ") + spec.name + " " + spec.valueName));
   } else {
     for (int k = 0; k < spec.valueCount; ++k) values[k] = args[++i];
   }

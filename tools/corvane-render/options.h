@@ -44,7 +44,7 @@ struct Options {
   std::string exportSoundDesign;
   std::string compareA, compareB;  // --compare
   double tolerance = 1e-5;
-  std::string statsFile;           // --stats
+  std::string statsFile;  // --stats
 
   // True when the plug-in is loaded only to print or save, without a render.
   bool renders() const { return !input.empty(); }

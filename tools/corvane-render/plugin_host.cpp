@@ -69,14 +69,16 @@ Status loadPlugin(const std::string& path, Plugin& plugin) {
   if (effect->numOutputs < 0 || effect->numInputs < 0 || effect->numParams < 0 ||
       effect->numPrograms < 0) {
     unloadPlugin(plugin);
-    return failFile(ExitCode::plugin, path, "the plug-in reports a negative count of channels, "
-                                            "parameters or programs");
+    return failFile(ExitCode::plugin, path,
+                    "the plug-in reports a negative count of channels, "
+                    "parameters or programs");
   }
   if (effect->numOutputs > kMaxChannels || effect->numInputs > kMaxChannels) {
     unloadPlugin(plugin);
     return failFile(ExitCode::plugin, path,
                     formatText("the plug-in reports %d inputs and %d outputs; at most %d are "
-                               "supported", effect->numInputs, effect->numOutputs, kMaxChannels));
+                               "supported",
+                               effect->numInputs, effect->numOutputs, kMaxChannels));
   }
   dispatch(plugin, vst::effOpen);
   return {};

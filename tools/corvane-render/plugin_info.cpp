@@ -32,9 +32,9 @@ std::string flagNames(int32_t flags) {
 }
 
 const char* categoryName(intptr_t category) {
-  static const char* const kNames[] = {"unknown",  "effect",    "synth",   "analysis",
-                                       "mastering", "spacializer", "room fx", "surround fx",
-                                       "restoration", "offline", "shell",   "generator"};
+  static const char* const kNames[] = {"unknown",     "effect",      "synth",   "analysis",
+                                       "mastering",   "spacializer", "room fx", "surround fx",
+                                       "restoration", "offline",     "shell",   "generator"};
   if (category >= 0 && category < static_cast<intptr_t>(std::size(kNames))) {
     return kNames[category];
   }
@@ -76,34 +76,38 @@ std::string describePlugin(const Plugin& plugin) {
   out += formatText("vendor: %s\n", dispatchText(plugin, vst::effGetVendorString).c_str());
   out += formatText("product: %s\n", dispatchText(plugin, vst::effGetProductString).c_str());
   out += formatText("vendor version: %lld\n",
-              static_cast<long long>(dispatch(plugin, vst::effGetVendorVersion)));
+                    static_cast<long long>(dispatch(plugin, vst::effGetVendorVersion)));
   out += formatText("unique ID: %s (0x%08X)\n", uniqueIdText(e.uniqueID).c_str(),
-              static_cast<unsigned>(e.uniqueID));
+                    static_cast<unsigned>(e.uniqueID));
   out += formatText("version: %d\n", e.version);
   out += formatText("VST version: %lld\n",
-              static_cast<long long>(dispatch(plugin, vst::effGetVstVersion)));
+                    static_cast<long long>(dispatch(plugin, vst::effGetVstVersion)));
   const intptr_t category = dispatch(plugin, vst::effGetPlugCategory);
-  out += formatText("category: %lld (%s)\n", static_cast<long long>(category), categoryName(category));
-  out += formatText("flags: 0x%X (%s)\n", static_cast<unsigned>(e.flags), flagNames(e.flags).c_str());
+  out +=
+      formatText("category: %lld (%s)\n", static_cast<long long>(category), categoryName(category));
+  out +=
+      formatText("flags: 0x%X (%s)\n", static_cast<unsigned>(e.flags), flagNames(e.flags).c_str());
   out += formatText("inputs: %d\noutputs: %d\n", e.numInputs, e.numOutputs);
   out += formatText("programs: %d\nparameters: %d\n", e.numPrograms, e.numParams);
   out += formatText("initial delay: %d\n", e.initialDelay);
   for (const char* what : {"receiveVstEvents", "receiveVstMidiEvent"}) {
     char text[64];
     std::snprintf(text, sizeof text, "%s", what);
-    out += formatText("can do %s: %s\n", what, canDoText(dispatch(plugin, vst::effCanDo, 0, 0, text)));
+    out +=
+        formatText("can do %s: %s\n", what, canDoText(dispatch(plugin, vst::effCanDo, 0, 0, text)));
   }
   if (e.numPrograms > 0) {
     const intptr_t current = dispatch(plugin, vst::effGetProgram);
     out += formatText("current program: %lld %s\n", static_cast<long long>(current),
-                dispatchText(plugin, vst::effGetProgramName).c_str());
+                      dispatchText(plugin, vst::effGetProgramName).c_str());
   }
   for (int i = 0; i < e.numParams; ++i) {
     const float value = e.getParameter != nullptr ? e.getParameter(plugin.effect, i) : 0.0f;
     out += formatText("parameter %d: name \"%s\" label \"%s\" value %.6f display \"%s\"\n", i,
-                dispatchText(plugin, vst::effGetParamName, i).c_str(),
-                dispatchText(plugin, vst::effGetParamLabel, i).c_str(), static_cast<double>(value),
-                dispatchText(plugin, vst::effGetParamDisplay, i).c_str());
+                      dispatchText(plugin, vst::effGetParamName, i).c_str(),
+                      dispatchText(plugin, vst::effGetParamLabel, i).c_str(),
+                      static_cast<double>(value),
+                      dispatchText(plugin, vst::effGetParamDisplay, i).c_str());
   }
   return out;
 }
@@ -142,7 +146,7 @@ int findProgram(const std::vector<std::string>& names, const std::string& reques
   auto [ptr, ec] = std::from_chars(request.data(), end, number);
   if (ec == std::errc() && ptr == end) {
     return number >= 0 && number < static_cast<long long>(names.size()) ? static_cast<int>(number)
-                                                                         : -1;
+                                                                        : -1;
   }
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i] == request) return static_cast<int>(i);

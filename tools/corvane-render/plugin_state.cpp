@@ -61,16 +61,19 @@ Status checkFit(const Plugin& plugin, const std::string& path, const PresetFile&
                                    ", and this plug-in is " + uniqueIdText(e.uniqueID));
   }
   if (file.opaque && !takesChunks(plugin)) {
-    return presetProblem(path, "the preset holds a chunk, and the plug-in does not take its "
-                               "state as chunks (no program-chunks flag)");
+    return presetProblem(path,
+                         "the preset holds a chunk, and the plug-in does not take its "
+                         "state as chunks (no program-chunks flag)");
   }
   if (file.opaque && file.chunk.empty()) return presetProblem(path, "the preset's chunk is empty");
   for (size_t k = 0; k < file.programs.size() && !file.opaque; ++k) {
     const size_t count = file.programs[k].params.size();
     if (count != static_cast<size_t>(e.numParams)) {
       return presetProblem(path, "program " + std::to_string(k) + " holds " +
-                                     std::to_string(count) + " parameter values, and the plug-in "
-                                     "has " + std::to_string(e.numParams) + " parameters");
+                                     std::to_string(count) +
+                                     " parameter values, and the plug-in "
+                                     "has " +
+                                     std::to_string(e.numParams) + " parameters");
     }
   }
   if (file.kind == PresetKind::bank && !file.opaque &&
@@ -218,7 +221,8 @@ Status exportSoundDesign(const Plugin& plugin, const std::string& path) {
   corvane::ProgramRecord record{};
   if (chunk.size() == sizeof record) std::memcpy(&record, chunk.data(), sizeof record);
   if (chunk.size() != sizeof record || record.recordFormat != corvane::kRecordFormat ||
-      record.recordSize != corvane::kRecordSize || record.recordSizeCheck != ~corvane::kRecordSize) {
+      record.recordSize != corvane::kRecordSize ||
+      record.recordSizeCheck != ~corvane::kRecordSize) {
     return failFile(ExitCode::state, path,
                     "the plug-in's program is not a Corvane program record (its chunk has " +
                         std::to_string(chunk.size()) +

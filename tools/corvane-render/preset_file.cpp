@@ -140,7 +140,8 @@ bool readValues(const uint8_t* data, const ImageHeader& h, PresetProgram& progra
     float value;
     std::memcpy(&value, &bits, sizeof value);
     if (!(value >= 0.0f && value <= 1.0f)) {
-      error = formatText("parameter %zu is %g, not a value from 0 to 1", i, static_cast<double>(value));
+      error =
+          formatText("parameter %zu is %g, not a value from 0 to 1", i, static_cast<double>(value));
       return false;
     }
     program.params[i] = value;

@@ -24,14 +24,14 @@ struct PresetProgram {
 
 struct PresetFile {
   PresetKind kind = PresetKind::program;
-  bool opaque = true;            // 'FPCh' / 'FBCh': a chunk; 'FxCk' / 'FxBk': values
-  int32_t version = 1;           // banks: 1, or 2 with a current program
-  int32_t pluginId = 0;          // the plug-in's unique ID
+  bool opaque = true;    // 'FPCh' / 'FBCh': a chunk; 'FxCk' / 'FxBk': values
+  int32_t version = 1;   // banks: 1, or 2 with a current program
+  int32_t pluginId = 0;  // the plug-in's unique ID
   int32_t pluginVersion = 0;
-  int32_t numParams = 0;         // a program chunk's parameter count (informative)
-  int32_t numPrograms = 0;       // a bank chunk's program count (informative)
-  int32_t currentProgram = -1;   // version 2 banks; -1 otherwise
-  std::vector<uint8_t> chunk;    // opaque files
+  int32_t numParams = 0;        // a program chunk's parameter count (informative)
+  int32_t numPrograms = 0;      // a bank chunk's program count (informative)
+  int32_t currentProgram = -1;  // version 2 banks; -1 otherwise
+  std::vector<uint8_t> chunk;   // opaque files
   // A program file: exactly one entry (its name, and its values unless
   // opaque). A bank of values: one per program. A bank chunk: none.
   std::vector<PresetProgram> programs;

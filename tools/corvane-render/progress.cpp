@@ -15,8 +15,7 @@ void showProgress(ProgressLine& line, int64_t framesDone) {
   if (shown < 100) {
     std::fprintf(line.stream, "\r%s: %3d%%", line.label.c_str(), shown);
   } else {
-    std::fprintf(line.stream, "\r%s: 100%%, tail %.1f s", line.label.c_str(),
-                 (shown - 100) / 10.0);
+    std::fprintf(line.stream, "\r%s: 100%%, tail %.1f s", line.label.c_str(), (shown - 100) / 10.0);
   }
   std::fflush(line.stream);
 }

@@ -61,8 +61,7 @@ struct RenderEnd {
 // Hands the block's events over and lets the plug-in fill the outputs from
 // the (silent) inputs.
 void processBlock(vst::AEffect* effect, AudioBuffers& buffers, EventBatch& batch,
-                  const ScheduledEvent* events, size_t eventCount, int64_t blockStart,
-                  int frames) {
+                  const ScheduledEvent* events, size_t eventCount, int64_t blockStart, int frames) {
   if (eventCount > 0) {
     vst::VstEvents* record = packEvents(batch, events, eventCount, blockStart);
     effect->dispatcher(effect, vst::effProcessEvents, 0, 0, record, 0.0f);

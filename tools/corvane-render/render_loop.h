@@ -23,8 +23,8 @@ struct RenderSettings {
 };
 
 struct RenderStats {
-  int64_t frames = 0;            // frames handed to the sink
-  double processSeconds = 0.0;   // time spent inside the plug-in's event and audio calls
+  int64_t frames = 0;           // frames handed to the sink
+  double processSeconds = 0.0;  // time spent inside the plug-in's event and audio calls
   int64_t blocks = 0;
 };
 

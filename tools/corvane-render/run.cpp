@@ -48,8 +48,9 @@ Status readInput(const std::string& path, size_t maxBytes, Parsed& parsed, Parse
 }
 
 Status readWav(const std::string& path, WavData& wav) {
-  return readInput(path, kMaxWavFileBytes, wav, [](const uint8_t* d, size_t n, WavData& w,
-                                                   std::string& e) { return parseWav(d, n, w, e); });
+  return readInput(
+      path, kMaxWavFileBytes, wav,
+      [](const uint8_t* d, size_t n, WavData& w, std::string& e) { return parseWav(d, n, w, e); });
 }
 
 int runCompare(const Options& options) {
@@ -80,8 +81,9 @@ int runStats(const Options& options) {
 }
 
 Status readMidi(const std::string& path, SmfFile& file) {
-  return readInput(path, kMaxMidiFileBytes, file, [](const uint8_t* d, size_t n, SmfFile& f,
-                                                     std::string& e) { return parseSmf(d, n, f, e); });
+  return readInput(
+      path, kMaxMidiFileBytes, file,
+      [](const uint8_t* d, size_t n, SmfFile& f, std::string& e) { return parseSmf(d, n, f, e); });
 }
 
 Status applyPresets(const Plugin& plugin, const std::vector<LoadedPreset>& presets,
@@ -154,8 +156,8 @@ Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& m
   }
   WavFormat format;
   format.sampleFormat = options.pcm16 ? SampleFormat::pcm16 : SampleFormat::float32;
-  format.channels = static_cast<uint16_t>(
-      options.allOutputs ? std::min(effect.numOutputs, 65535) : std::min(effect.numOutputs, 2));
+  format.channels = static_cast<uint16_t>(options.allOutputs ? std::min(effect.numOutputs, 65535)
+                                                             : std::min(effect.numOutputs, 2));
   format.sampleRate = static_cast<uint32_t>(options.sampleRate);
 
   const int64_t musicFrames = secondsToFrame(midi.lengthSeconds, options.sampleRate);

@@ -1,5 +1,5 @@
-#include "tools/corvane-render/big_endian.h"
 #include "tools/corvane-render/smf_reader.h"
+#include "tools/corvane-render/big_endian.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +42,7 @@ struct TrackCursor {
 
 bool truncated(const TrackCursor& c, std::string& error) {
   error = formatText("track %d is truncated: an event runs past the end of the track (%zu bytes)",
-                   c.track, c.size);
+                     c.track, c.size);
   return false;
 }
 
@@ -61,7 +61,7 @@ bool readVlq(TrackCursor& c, uint32_t& value, std::string& error) {
     if ((b & 0x80) == 0) return true;
   }
   error = formatText("track %d: a variable-length number at byte %zu is longer than 4 bytes",
-                   c.track, c.pos - kMaxVlqBytes);
+                     c.track, c.pos - kMaxVlqBytes);
   return false;
 }
 
@@ -93,8 +93,8 @@ EventResult readMetaEvent(TrackCursor& c, uint64_t tick, std::string& error) {
   if (!skip(c, length, error)) return EventResult::failed;
   if (type == kMetaEndOfTrack) return EventResult::endOfTrack;
   if (type == kMetaTempo && length >= 3) {
-    const uint32_t micros = (uint32_t{c.data[start]} << 16) | (uint32_t{c.data[start + 1]} << 8) |
-                            c.data[start + 2];
+    const uint32_t micros =
+        (uint32_t{c.data[start]} << 16) | (uint32_t{c.data[start + 1]} << 8) | c.data[start + 2];
     if (!append(c, TrackItem{tick, micros, 0, {0, 0, 0}, 0}, error)) return EventResult::failed;
   }
   return EventResult::next;
@@ -126,8 +126,8 @@ bool channelStatus(TrackCursor& c, uint8_t first, uint8_t runningStatus, uint8_t
 // The data bytes of a channel message with the given status, appended as an item.
 bool readChannelMessage(TrackCursor& c, uint64_t tick, uint8_t status, std::string& error) {
   const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-  TrackItem item{tick, 0, static_cast<uint16_t>(c.track), {status, 0, 0},
-                 static_cast<uint8_t>(1 + dataBytes)};
+  TrackItem item{
+      tick, 0, static_cast<uint16_t>(c.track), {status, 0, 0}, static_cast<uint8_t>(1 + dataBytes)};
   for (int i = 0; i < dataBytes; ++i) {
     if (!readByte(c, item.bytes[1 + i], error)) return false;
     if (item.bytes[1 + i] >= 0x80) {
@@ -208,7 +208,8 @@ bool parseHeader(const uint8_t* data, size_t size, SmfFile& out, uint32_t& heade
   }
   headerLength = readBigEndian32(data + 4);
   if (headerLength < kMinHeaderLength) {
-    error = formatText("bad MIDI header: its length is %u bytes, at least 6 expected", headerLength);
+    error =
+        formatText("bad MIDI header: its length is %u bytes, at least 6 expected", headerLength);
     return false;
   }
   if (headerLength > size - kChunkHeaderBytes) {
@@ -255,8 +256,8 @@ bool readTracks(const uint8_t* data, size_t size, size_t pos, SmfFile& out,
     pos += kChunkHeaderBytes;
     if (length > size - pos) {
       if (isTrack) {
-        error = formatText("track %d is truncated: it announces %u bytes but only %zu remain", found,
-                           length, size - pos);
+        error = formatText("track %d is truncated: it announces %u bytes but only %zu remain",
+                           found, length, size - pos);
       } else {
         error = formatText("truncated file: a chunk at byte %zu runs past the end", pos - 8);
       }

@@ -30,16 +30,16 @@ struct SmfFile {
   int format = 0;
   int trackCount = 0;
   int ticksPerQuarter = 0;
-  std::vector<SmfEvent> events;  // every track merged, in playing order
+  std::vector<SmfEvent> events;       // every track merged, in playing order
   std::vector<TempoChange> tempoMap;  // starts with the tempo at tick 0
-  uint64_t lengthTicks = 0;      // the latest end of any track
+  uint64_t lengthTicks = 0;           // the latest end of any track
   double lengthSeconds = 0.0;
 };
 
 // Bounds that keep hostile files from exhausting memory or time.
 struct SmfLimits {
-  size_t maxEvents = 4000000;          // channel events and tempo changes together
-  double maxSeconds = 3.0 * 3600.0;    // longer files are refused
+  size_t maxEvents = 4000000;        // channel events and tempo changes together
+  double maxSeconds = 3.0 * 3600.0;  // longer files are refused
 };
 
 // Parses a whole file. On failure returns false and sets `error` to a sentence
@@ -48,7 +48,6 @@ bool parseSmf(const uint8_t* data, size_t size, SmfFile& out, std::string& error
               const SmfLimits& limits = SmfLimits{});
 
 // Seconds at `tick` under a tempo map as parseSmf builds it.
-double ticksToSeconds(const std::vector<TempoChange>& tempoMap, int ticksPerQuarter,
-                      uint64_t tick);
+double ticksToSeconds(const std::vector<TempoChange>& tempoMap, int ticksPerQuarter, uint64_t tick);
 
 }  // namespace render

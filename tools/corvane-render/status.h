@@ -9,12 +9,12 @@ namespace render {
 
 enum class ExitCode : int {
   ok = 0,
-  differs = 1,    // --compare found samples further apart than the tolerance
-  usage = 2,      // bad command line or option value
-  input = 3,      // the MIDI file (or a WAV file given to --compare or --stats)
-  plugin = 4,     // the plug-in would not load or misbehaved
-  state = 5,      // a chunk file could not be read, or the plug-in refused it
-  output = 6,     // the WAV file or the saved bank could not be written
+  differs = 1,  // --compare found samples further apart than the tolerance
+  usage = 2,    // bad command line or option value
+  input = 3,    // the MIDI file (or a WAV file given to --compare or --stats)
+  plugin = 4,   // the plug-in would not load or misbehaved
+  state = 5,    // a chunk file could not be read, or the plug-in refused it
+  output = 6,   // the WAV file or the saved bank could not be written
 };
 
 struct Status {

@@ -11,19 +11,19 @@ WavComparison compareWavs(const WavData& a, const WavData& b) {
   WavComparison result;
   if (a.format.channels != b.format.channels) {
     result.sameLayout = false;
-    result.layoutProblem = formatText("%u channels against %u", a.format.channels,
-                                      b.format.channels);
+    result.layoutProblem =
+        formatText("%u channels against %u", a.format.channels, b.format.channels);
     return result;
   }
   if (a.format.sampleRate != b.format.sampleRate) {
     result.sameLayout = false;
-    result.layoutProblem = formatText("%u Hz against %u Hz", a.format.sampleRate,
-                                      b.format.sampleRate);
+    result.layoutProblem =
+        formatText("%u Hz against %u Hz", a.format.sampleRate, b.format.sampleRate);
   } else if (a.frames != b.frames) {
     result.sameLayout = false;
-    result.layoutProblem = formatText("%llu frames against %llu",
-                                      static_cast<unsigned long long>(a.frames),
-                                      static_cast<unsigned long long>(b.frames));
+    result.layoutProblem =
+        formatText("%llu frames against %llu", static_cast<unsigned long long>(a.frames),
+                   static_cast<unsigned long long>(b.frames));
   }
   const uint64_t frames = std::min(a.frames, b.frames);
   const int channels = a.format.channels;
@@ -69,12 +69,11 @@ std::string describeWav(const WavData& wav, const WavSummary& s) {
       wav.format.sampleRate > 0 ? static_cast<double>(wav.frames) / wav.format.sampleRate : 0.0;
   const double peakDb = s.peak > 0.0 ? 20.0 * std::log10(s.peak) : -INFINITY;
   std::string out;
-  out += formatText("frames: %llu (%.3f s)\n", static_cast<unsigned long long>(wav.frames),
-                    seconds);
-  out += formatText("channels: %u\nsample rate: %u\nformat: %s\n", wav.format.channels,
-                    wav.format.sampleRate,
-                    wav.format.sampleFormat == SampleFormat::float32 ? "32-bit float"
-                                                                      : "16-bit PCM");
+  out +=
+      formatText("frames: %llu (%.3f s)\n", static_cast<unsigned long long>(wav.frames), seconds);
+  out += formatText(
+      "channels: %u\nsample rate: %u\nformat: %s\n", wav.format.channels, wav.format.sampleRate,
+      wav.format.sampleFormat == SampleFormat::float32 ? "32-bit float" : "16-bit PCM");
   out += formatText("peak: %.6f (%.1f dBFS) at frame %llu\n", s.peak, peakDb,
                     static_cast<unsigned long long>(s.peakFrame));
   out += formatText("rms: %.6f\n", s.rms);

@@ -10,11 +10,11 @@
 namespace render {
 
 struct WavComparison {
-  bool sameLayout = true;      // channels, rate and length agree
+  bool sameLayout = true;          // channels, rate and length agree
   double largestDifference = 0.0;  // over the frames both files have
-  uint64_t frame = 0;          // where it occurs
+  uint64_t frame = 0;              // where it occurs
   int channel = 0;
-  std::string layoutProblem;   // what differs when sameLayout is false
+  std::string layoutProblem;  // what differs when sameLayout is false
 };
 
 // Largest absolute difference of corresponding samples.
@@ -24,7 +24,7 @@ struct WavSummary {
   double peak = 0.0;  // largest absolute sample; NaN counts as not silent
   uint64_t peakFrame = 0;
   double rms = 0.0;
-  bool silent = true;        // every sample exactly 0
+  bool silent = true;  // every sample exactly 0
   bool allFinite = true;
 };
 

@@ -74,16 +74,29 @@ void fillBlock(std::vector<vst::VstMidiEvent>& block, std::mt19937& rng, int32_t
     const auto note = static_cast<uint8_t>(36 + rng() % 60);
     const auto value = static_cast<uint8_t>(rng() % 128);
     switch (rng() % 9) {
-      case 0: case 1: case 2: block.push_back(midiEvent(at, 0x90, note, 1 + value % 127)); break;
-      case 3: case 4: block.push_back(midiEvent(at, 0x80, note, 0)); break;
-      case 5: block.push_back(midiEvent(at, 0xB0, rng() % 2 ? 20 : 21, value)); break;
+      case 0:
+      case 1:
+      case 2:
+        block.push_back(midiEvent(at, 0x90, note, 1 + value % 127));
+        break;
+      case 3:
+      case 4:
+        block.push_back(midiEvent(at, 0x80, note, 0));
+        break;
+      case 5:
+        block.push_back(midiEvent(at, 0xB0, rng() % 2 ? 20 : 21, value));
+        break;
       case 6: {
         static constexpr uint8_t kControllers[] = {7, 10, 11};
         block.push_back(midiEvent(at, 0xB0, kControllers[rng() % 3], value));
         break;
       }
-      case 7: block.push_back(midiEvent(at, 0xE0, value, static_cast<uint8_t>(rng() % 128))); break;
-      default: block.push_back(midiEvent(at, 0xB0, 123, 0)); break;
+      case 7:
+        block.push_back(midiEvent(at, 0xE0, value, static_cast<uint8_t>(rng() % 128)));
+        break;
+      default:
+        block.push_back(midiEvent(at, 0xB0, 123, 0));
+        break;
     }
   }
 }
@@ -111,7 +124,8 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
       host->render(frames);
       if (!host->lastRenderFinite(frames)) nonFinite.fetch_add(1);
       // Automation the host sends on its audio thread, between blocks.
-      if (b % 7 == 0) effect->setParameter(effect, static_cast<int32_t>(rng() % 6), (rng() % 1001) / 1000.0f);
+      if (b % 7 == 0)
+        effect->setParameter(effect, static_cast<int32_t>(rng() % 6), (rng() % 1001) / 1000.0f);
       renderedBlocks.fetch_add(1);
     }
     audioDone = true;
@@ -133,9 +147,11 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
     std::mt19937 rng(3);
     char name[vst::kVstMaxProgNameLen + 1];
     for (int i = 0; i < kEditsPerThread; ++i) {
-      effect->dispatcher(effect, vst::effSetProgram, 0, static_cast<intptr_t>(rng() % 18), nullptr, 0.0f);
+      effect->dispatcher(effect, vst::effSetProgram, 0, static_cast<intptr_t>(rng() % 18), nullptr,
+                         0.0f);
       effect->dispatcher(effect, vst::effGetProgramName, 0, 0, name, 0.0f);
-      effect->dispatcher(effect, vst::effGetProgramNameIndexed, static_cast<int32_t>(rng() % 20), 0, name, 0.0f);
+      effect->dispatcher(effect, vst::effGetProgramNameIndexed, static_cast<int32_t>(rng() % 20), 0,
+                         name, 0.0f);
     }
   });
 
@@ -149,7 +165,8 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
     for (int i = 0; i < kEditsPerThread; ++i) {
       const bool isPreset = rng() % 2 == 0;
       void* data = nullptr;
-      const auto size = effect->dispatcher(effect, vst::effGetChunk, isPreset ? 1 : 0, 0, &data, 0.0f);
+      const auto size =
+          effect->dispatcher(effect, vst::effGetChunk, isPreset ? 1 : 0, 0, &data, 0.0f);
       if (data == nullptr || size != (isPreset ? kRecordSize : kRecordSize * kNumPrograms)) {
         wrongChunkAnswers.fetch_add(1);
         continue;
@@ -157,8 +174,9 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
       const std::vector<unsigned char> saved(static_cast<unsigned char*>(data),
                                              static_cast<unsigned char*>(data) + size);
       std::vector<unsigned char> restore = saved;
-      const auto accepted = effect->dispatcher(effect, vst::effSetChunk, isPreset ? 1 : 0,
-                                               static_cast<intptr_t>(restore.size()), restore.data(), 0.0f);
+      const auto accepted =
+          effect->dispatcher(effect, vst::effSetChunk, isPreset ? 1 : 0,
+                             static_cast<intptr_t>(restore.size()), restore.data(), 0.0f);
       if (accepted != size) wrongChunkAnswers.fetch_add(1);
     }
   });

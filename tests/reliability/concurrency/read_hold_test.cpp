@@ -23,8 +23,8 @@ constexpr int32_t kFrames = 256;
 struct HoldCase {
   const char* name;
   bool isRead;
-  bool audioWaits;      // the block is not finished while the hold lasts
-  bool blockRendered;   // the block carries sound afterwards
+  bool audioWaits;     // the block is not finished while the hold lasts
+  bool blockRendered;  // the block carries sound afterwards
 };
 
 class HoldOnTheEngine : public ::testing::TestWithParam<HoldCase> {};
@@ -41,14 +41,20 @@ TEST_P(HoldOnTheEngine, AudioThreadWaitsForReadsAndSkipsForChanges) {
   std::atomic<bool> blockDone{false};
   std::thread audio;
   {
-    if (c.isRead) plugin->gate.beginHold(); else plugin->gate.beginEdit();
+    if (c.isRead)
+      plugin->gate.beginHold();
+    else
+      plugin->gate.beginEdit();
     audio = std::thread([&] {
       host.render(kFrames);
       blockDone = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(blockDone.load(), !c.audioWaits);
-    if (c.isRead) plugin->gate.endHold(); else plugin->gate.endEdit();
+    if (c.isRead)
+      plugin->gate.endHold();
+    else
+      plugin->gate.endEdit();
   }
   audio.join();
   float peak = 0.0f;
@@ -59,7 +65,9 @@ TEST_P(HoldOnTheEngine, AudioThreadWaitsForReadsAndSkipsForChanges) {
 INSTANTIATE_TEST_SUITE_P(Holds, HoldOnTheEngine,
                          ::testing::Values(HoldCase{"read", true, true, true},
                                            HoldCase{"change", false, false, false}),
-                         [](const ::testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HoldCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace corvane

@@ -73,7 +73,8 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t val
       return 0;
     case vst::effGetParamDisplay: {
       char text[32];
-      std::snprintf(text, sizeof text, "%.2f", index >= 0 && index < kNumParams ? values(p)[index] : 0.0f);
+      std::snprintf(text, sizeof text, "%.2f",
+                    index >= 0 && index < kNumParams ? values(p)[index] : 0.0f);
       copyText(ptr, text, vst::kVstMaxParamStrLen);
       return 0;
     }
@@ -95,15 +96,17 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t val
       const auto* events = static_cast<const vst::VstEvents*>(ptr);
       // Read the pointer array as the interface lays it out, past the two
       // entries the record declares.
-      const auto* base = reinterpret_cast<const unsigned char*>(events) + offsetof(vst::VstEvents, events);
+      const auto* base =
+          reinterpret_cast<const unsigned char*>(events) + offsetof(vst::VstEvents, events);
       for (int32_t i = 0; i < events->numEvents; ++i) {
         vst::VstEvent* event = nullptr;
         std::memcpy(&event, base + sizeof(void*) * static_cast<size_t>(i), sizeof event);
         if (event->type != vst::kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
-        PendingEvent pe{midi->deltaFrames, {static_cast<uint8_t>(midi->midiData[0]),
-                                            static_cast<uint8_t>(midi->midiData[1]),
-                                            static_cast<uint8_t>(midi->midiData[2])}};
+        PendingEvent pe{
+            midi->deltaFrames,
+            {static_cast<uint8_t>(midi->midiData[0]), static_cast<uint8_t>(midi->midiData[1]),
+             static_cast<uint8_t>(midi->midiData[2])}};
         p->pending.push_back(pe);
       }
       return 1;
@@ -122,7 +125,8 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t val
     case vst::effGetPlugCategory:
       return vst::kPlugCategSynth;
     case vst::effCanDo:
-      return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0
+      return ptr != nullptr &&
+                     std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0
                  ? 1
                  : -1;
     case vst::effGetVstVersion:
@@ -189,8 +193,8 @@ vst::AEffect* createProbe(vst::HostCallback host, bool chunks) {
   e.numParams = kNumParams;
   e.numInputs = 0;
   e.numOutputs = kNumOutputs;
-  e.flags = vst::effFlagsCanReplacing | vst::effFlagsIsSynth |
-            (chunks ? vst::effFlagsProgramChunks : 0);
+  e.flags =
+      vst::effFlagsCanReplacing | vst::effFlagsIsSynth | (chunks ? vst::effFlagsProgramChunks : 0);
   e.object = p;
   e.uniqueID = kUniqueId;
   e.version = 1;

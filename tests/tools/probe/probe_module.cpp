@@ -11,7 +11,9 @@
 #endif
 
 #if PROBE_ENTRY == 1
-PROBE_EXPORT vst::AEffect* VSTPluginMain(vst::HostCallback host) { return probe::createProbe(host); }
+PROBE_EXPORT vst::AEffect* VSTPluginMain(vst::HostCallback host) {
+  return probe::createProbe(host);
+}
 #elif PROBE_ENTRY == 2
 // A function cannot be called main in C++; the assembler name gives the export.
 PROBE_EXPORT vst::AEffect* probeMain(vst::HostCallback host) __asm__("main");
