@@ -14,7 +14,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ libgtest-dev)
 tests=(
-  "${build[@]}" build-essential clang libclang-rt-14-dev
+  "${build[@]}" build-essential clang libclang-rt-14-dev clang-format clang-tidy
   libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine64 imagemagick fonts-dejavu-core
   amsynth dpf-plugins-vst ardour

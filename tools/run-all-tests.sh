@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the native suite, the same
 # suite under ASan+UBSan and again under TSan, the Windows build's
-# suite under Wine, the Linux/Windows render cross-check and a bounded fuzzing
-# run of every fuzz target, with the fast sound kernels in lockstep against
+# suite under Wine, the Linux/Windows render cross-check, the style check
+# (formatting and clang-tidy over the Linux and Windows sources) and a bounded
+# fuzzing run of every fuzz target, with the fast sound kernels in lockstep against
 # the scalar path meanwhile. First installs the Debian packages it needs when
 # any are missing (tools/ensure-packages.sh). Exits non-zero when anything
 # fails; nothing is skipped silently.
@@ -56,6 +57,10 @@ win64() { build win64 && ctest --preset win64 -j 4; }
 
 cross_check() { tools/cross-check.sh; }
 
+# About a minute on eight cores; it reads the native and Windows builds'
+# compile commands.
+style() { tools/check-style.sh; }
+
 # Beside the fuzz targets, the long lockstep run of the fast sound kernels
 # against the scalar path (native build, every kernel at once for as long as
 # a fuzz target runs).
@@ -74,6 +79,7 @@ step "ASan+UBSan build and tests" asan
 step "TSan build and tests" tsan
 step "Windows build and tests under Wine" win64
 step "Linux/Windows render cross-check" cross_check
+step "style: format and tidy" style
 step "fuzzing (${fuzz_seconds} s per target)" fuzz
 
 echo
