@@ -140,7 +140,7 @@ void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouti
   BiquadRun high = startBiquadRun(*stages.highPass);
   BiquadRun low = startBiquadRun(*stages.lowPass);
   for (int32_t i = 0; i < n; ++i) {
-    const float mixed = plan.crossMix * out2[i] * kCrossMixPercent + out1[i];
+    const float mixed = plan.crossMix * out2[i] * kPercent + out1[i];
     out1[i] = stepBiquad(low, stepBiquad(high, mixed));
   }
   endBiquadRun(high, *stages.highPass);

@@ -21,7 +21,7 @@ void runEffectChain(const ChainStages& stages, const ChainRouting& routing, floa
   }
 
   const float crossMix = static_cast<float>(routing.crossMix);
-  for (int32_t i = 0; i < n; ++i) out1[i] = crossMix * out2[i] * kCrossMixPercent + out1[i];
+  for (int32_t i = 0; i < n; ++i) out1[i] = crossMix * out2[i] * kPercent + out1[i];
 
   if (stages.highPass != nullptr) runBiquad(*stages.highPass, out1, n);
   if (stages.lowPass != nullptr) runBiquad(*stages.lowPass, out1, n);

@@ -8,6 +8,7 @@
 #include "dsp/biquad.h"
 #include "dsp/ensemble.h"
 #include "dsp/level_delay.h"
+#include "dsp/units.h"
 #include "dsp/waveshaper.h"
 
 namespace corvane {
@@ -21,8 +22,7 @@ struct ChainRouting {
   float secondOutputGain;
 };
 
-constexpr float kChainSplitGain = 0.5f;    // each path starts from half the mix
-constexpr float kCrossMixPercent = 0.01f;  // crossMix is in percent
+constexpr float kChainSplitGain = 0.5f;  // each path starts from half the mix
 
 struct ChainStages {
   Biquad* bandFilter;

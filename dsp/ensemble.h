@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/single_math.h"
+
 namespace corvane {
 
 struct Ensemble {
@@ -46,8 +48,6 @@ void freeEnsemble(Ensemble& ensemble);
 // (dsp/chain_kernels.h), which computes the crossfade weights ahead.
 
 constexpr int kEnsembleTaps = 16;
-constexpr double kEnsemblePi = 3.141592653589793;
-constexpr float kEnsemblePiSingle = 3.14159265f;
 
 // One step of the sweep phase and at most one wrap as a rule; a step of a
 // whole cycle or more (a tiny sample rate) or a NaN must still leave the phase
@@ -78,9 +78,9 @@ inline SweepPoint sweepPoint(float phase) {
   int32_t c = static_cast<int32_t>(b);  // phase lies in [0, 1), so 0 <= c <= 15
   if (c > kEnsembleTaps - 1) c = kEnsembleTaps - 1;
   const float f = b - static_cast<float>(c);
-  SweepPoint point{c, static_cast<float>(static_cast<double>(f) * kEnsemblePi), 0.0f, false};
+  SweepPoint point{c, static_cast<float>(static_cast<double>(f) * kPi), 0.0f, false};
   if (c + 1 <= kEnsembleTaps - 1) {
-    point.farAngle = (static_cast<float>(c + 1) - b) * kEnsemblePiSingle;
+    point.farAngle = (static_cast<float>(c + 1) - b) * kPiSingle;
     point.hasFar = true;
   }
   return point;

@@ -9,6 +9,9 @@ namespace corvane {
 
 struct Engine;
 struct PluginCore;
+// The layer that owns a core says what this is (the plug-in shell: the object
+// that holds the core and its handshake); the engine only carries it.
+struct CoreContext;
 
 // What the shell keeps per MIDI channel from the stream. Only channel 1's
 // record reaches the engine.
@@ -57,9 +60,9 @@ struct PluginCore {
   float* paramCache;  // one per parameter
   Engine* engine;
   ControlCallback controlCallback;
-  // The shell object that owns this core (the callback reaches the shell's
-  // update handshake through it). Opaque to the engine.
-  void* owner;
+  // Where the control callback finds the rest of the plug-in (its update
+  // handshake, its host); null until the owner sets it.
+  CoreContext* context;
 };
 
 constexpr int kNumStrings = 15;

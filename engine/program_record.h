@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dsp/units.h"
 #include "dsp/wave_component.h"
 
 namespace corvane {
-
-// A record's percentage settings (signed bytes) as factors.
-constexpr float kPercent = 0.01f;
 
 struct EnvelopeParams {
   int8_t keySplit;    // note at which key scaling is neutral

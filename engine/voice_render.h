@@ -8,8 +8,8 @@
 
 namespace corvane {
 
-constexpr float kLfoDisplacementPercent = 0.01f;  // lfoDepth wobbles the displacement in percent
-constexpr float kLfoPitchWobble = 0.000002f;      // and the plain oscillator's pitch by this much
+constexpr float kLfoDisplacementPercent = kPercent;  // lfoDepth wobbles the displacement in percent
+constexpr float kLfoPitchWobble = 0.000002f;  // and the plain oscillator's pitch by this much
 constexpr int32_t kElapsedLimit = std::numeric_limits<int32_t>::max();
 
 // Advances the ramps and the sounding voices by n samples and writes the voice

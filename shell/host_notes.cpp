@@ -9,8 +9,8 @@ constexpr intptr_t kFirstHostVersionWithEdits = 2400;
 }  // namespace
 
 void tellHost(PluginCore& core, HostNote note, int32_t index, float value) {
-  if (core.owner == nullptr) return;
-  auto& plugin = *static_cast<quvVst*>(core.owner);
+  if (core.context == nullptr) return;
+  quvVst& plugin = core.context->plugin;
   if (plugin.hostVersion() < kFirstHostVersionWithEdits) return;
   switch (note) {
     case HostNote::beginEdit:

@@ -91,8 +91,9 @@ void quvVst::prepareCore() {
   core.inverseSampleRate = 1.0f / kDefaultSampleRate;
   core.blockSize = kBlockLimit;
   for (MidiChannelState& channel : core.midiChannels) resetMidiChannel(channel);
-  // The sound-design loader finds this object (and its handshake) through it.
-  core.owner = this;
+  // The sound-design loader and the host notes find this object (and its
+  // handshake) through it.
+  core.context = &context_;
 }
 
 // A constructor that throws gets no destructor: whatever was made so far is

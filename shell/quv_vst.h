@@ -9,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "engine/engine.h"
 #include "engine/plugin_core.h"
+#include "shell/core_context.h"
 #include "shell/update_gate.h"
 #include "vst/audio_effect.h"
 
@@ -128,6 +129,7 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   void releaseHeldNotes(MidiChannelState& channel);
   void requestFullRepaint();
 
+  CoreContext context_{*this};
   QueuedEvent* eventQueue = nullptr;
   int32_t eventCount = 0;
   int32_t eventCapacity = 0;

@@ -48,14 +48,14 @@ std::string soundDesignPath(const char* modulePath) {
 void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t message,
                                  PluginCore*) {
   if (paramIndex != kTitleControlIndex || message != kMessageLeftButtonUp) return;
-  if (core == nullptr || core->owner == nullptr || core->engine == nullptr) return;
+  if (core == nullptr || core->context == nullptr || core->engine == nullptr) return;
   std::string path = soundDesignPath(core->modulePath);
   if (path.empty()) return;
   SoundDesignLine lines[kSoundDesignLines];
   int lineCount = 0;
   if (!readSoundDesignFile(path, lines, lineCount)) return;
 
-  auto* plugin = static_cast<quvVst*>(core->owner);
+  quvVst* plugin = &core->context->plugin;
   Engine& engine = *core->engine;
   {
     // The tables and designs are built from a copy that already holds the new

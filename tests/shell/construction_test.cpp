@@ -53,7 +53,8 @@ TEST(Construction, StateTheShellAndEngineStartFrom) {
   EXPECT_EQ(plugin.core.vendorStringLength, 64);
   EXPECT_EQ(plugin.core.productStringLength, 64);
   EXPECT_EQ(plugin.core.paramStringLength, 8);
-  EXPECT_EQ(plugin.core.owner, &plugin);
+  ASSERT_NE(plugin.core.context, nullptr);
+  EXPECT_EQ(&plugin.core.context->plugin, &plugin);
   ASSERT_NE(plugin.core.engine, nullptr);
   ASSERT_NE(plugin.core.paramCache, nullptr);
   for (int k = 0; k < 16; ++k) {
