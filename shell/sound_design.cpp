@@ -72,6 +72,9 @@ void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t 
     PublishScope publish(plugin->gate);
     for (int k = 0; k < lineCount; ++k) storeSoundDesignLine(k, lines[k], *engine.currentProgram);
     publishProgram(*core, staged);
+    // The host reads back after the display update below; a value it read
+    // before the load must not be served as the answer.
+    plugin->cachedParamIndex = -1;
   }
   // Outside every hold: a host may read the parameters back from within.
   tellHost(*core, HostNote::updateDisplay);

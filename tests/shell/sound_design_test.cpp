@@ -188,6 +188,20 @@ TEST_F(SoundDesignTest, TwoLineFileChangesOnlyItsFieldsAndReapplies) {
   EXPECT_EQ(core().currentProgramNumber, 4);
 }
 
+TEST_F(SoundDesignTest, ReadBackAfterALoadGivesTheLoadedValue) {
+  // A host reads a value (one following query is served from the read), the
+  // title click loads a different Window, and the host reads again on the
+  // display update: it must see the loaded value, not the one from before.
+  current().windowAmount = 10;
+  const float before = plugin->getParameter(0);
+  writeDesign("x, 90\n");
+  click();
+  char text[kParamTextLength];
+  const float loaded = readParameter(core(), 0, text);
+  ASSERT_NE(loaded, before);
+  EXPECT_EQ(plugin->getParameter(0), loaded);
+}
+
 TEST_F(SoundDesignTest, EmptyFileStillReapplies) {
   plugin->setParameter(4, 1.0f);
   ProgramRecord before = current();
