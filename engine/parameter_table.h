@@ -13,12 +13,12 @@ namespace corvane {
 
 // Where a parameter's setting lands.
 enum class ParameterTarget : uint8_t {
-  programField,  // a signed byte of the current program (ParameterSpec::field)
+  programField,  // a signed byte of the current program (ParameterEntry::field)
   highPass,      // the live high-pass frequency, until the next program application
   lowPass,       // the live low-pass frequency, likewise
 };
 
-struct ParameterSpec {
+struct ParameterEntry {
   const char* name;     // as the host shows it
   const char* label;    // the unit
   const char* caption;  // under the editor's knob
@@ -30,7 +30,7 @@ struct ParameterSpec {
 
 // value -> setting: bottom + trunc(span * value); setting -> value: (setting -
 // bottom) / range. The spans reach just past the top so that 1.0 gives it.
-inline constexpr ParameterSpec kParameterTable[kNumParameters] = {
+inline constexpr ParameterEntry kParameterTable[kNumParameters] = {
     {"Window",
      "[%]",
      "Window",

@@ -36,15 +36,15 @@ void prepareParameter(PluginCore& core, int32_t index, float value, StagedParame
   staged.index = -1;
   if (!isParameterIndex(index)) return;
   Engine& engine = *core.engine;
-  const ParameterSpec& spec = kParameterTable[index];
+  const ParameterEntry& entry = kParameterTable[index];
   staged.index = index;
   staged.setting = settingFromValue(index, value);
-  if (spec.rebuildsCarrier) {
+  if (entry.rebuildsCarrier) {
     staged.carrierBuilt = buildSpareCarrier(
         engine, *engine.currentProgram, static_cast<int8_t>(staged.setting), engine.tableLength);
   }
-  if (spec.target != ParameterTarget::programField) {
-    const Biquad& filter = liveFilter(engine, spec.target);
+  if (entry.target != ParameterTarget::programField) {
+    const Biquad& filter = liveFilter(engine, entry.target);
     staged.design =
         designFor(filter.type, static_cast<float>(staged.setting), filter.q, core.sampleRate);
   }
@@ -53,12 +53,12 @@ void prepareParameter(PluginCore& core, int32_t index, float value, StagedParame
 void publishParameter(PluginCore& core, const StagedParameter& staged) {
   if (!isParameterIndex(staged.index)) return;
   Engine& engine = *core.engine;
-  const ParameterSpec& spec = kParameterTable[staged.index];
-  if (spec.target == ParameterTarget::programField) {
-    (*engine.currentProgram).*spec.field = static_cast<int8_t>(staged.setting);
-    if (spec.rebuildsCarrier && staged.carrierBuilt) swapInCarrier(engine);
+  const ParameterEntry& entry = kParameterTable[staged.index];
+  if (entry.target == ParameterTarget::programField) {
+    (*engine.currentProgram).*entry.field = static_cast<int8_t>(staged.setting);
+    if (entry.rebuildsCarrier && staged.carrierBuilt) swapInCarrier(engine);
   } else {
-    installDesign(liveFilter(engine, spec.target), staged.design);
+    installDesign(liveFilter(engine, entry.target), staged.design);
   }
 }
 
@@ -71,10 +71,10 @@ void applyParameter(PluginCore& core, int32_t index, float value) {
 float readParameter(const PluginCore& core, int32_t index, char* text) {
   if (!isParameterIndex(index)) return 0.0f;
   const Engine& engine = *core.engine;
-  const ParameterSpec& spec = kParameterTable[index];
-  const float setting = spec.target == ParameterTarget::programField
-                            ? static_cast<float>((*engine.currentProgram).*spec.field)
-                            : liveFilter(engine, spec.target).frequency;
+  const ParameterEntry& entry = kParameterTable[index];
+  const float setting = entry.target == ParameterTarget::programField
+                            ? static_cast<float>((*engine.currentProgram).*entry.field)
+                            : liveFilter(engine, entry.target).frequency;
   if (text != nullptr) formatSetting(setting, text);
   return valueFromSetting(index, setting);
 }

@@ -320,10 +320,10 @@ def overview(path, names, notes, chords):
         m, colour = notes[number], family_colour(number)
         wave = fig.add_subplot(panels[row, 2 * col])
         waveform_panel(wave, m, colour)
-        spec = fig.add_subplot(panels[row, 2 * col + 1])
-        spectrum_panel(spec, m, colour)
+        spectrum = fig.add_subplot(panels[row, 2 * col + 1])
+        spectrum_panel(spectrum, m, colour)
         wave.set_title(f"{number}  {names[number]}", fontsize=11, fontweight="bold", loc="left")
-        spec.set_title(f"attack {m['attack_ms']:.0f} ms, centroid {m['centroid_hz']:.0f} Hz",
+        spectrum.set_title(f"attack {m['attack_ms']:.0f} ms, centroid {m['centroid_hz']:.0f} Hz",
                        fontsize=9.5, loc="right", color="#444444")
     empty = [label(i, "") for i, m in enumerate(notes) if m is None]
     fig.text(0.5, 0.008, "Below: the first 80 ms of each note (dotted: where it reaches "
@@ -488,7 +488,7 @@ def main():
     for k, (midi, program, name) in enumerate(render_list(args.examples)):
         progress.show(f"spectrogram {k + 1}: {name}")
         audio, _ = read_wav(os.path.join(args.renders, name + ".wav"))
-        file = f"spectrogram-{name}.png"
+        file = f"sonogram-{name}.png"
         title = f'{midi} played by "{program}"'
         spectrogram(os.path.join(args.docs, file), audio, title)
         pictures.append((file, title))

@@ -93,7 +93,7 @@ struct Parsed {
 
 // One option: its spellings, its value, its help text and what it does. The
 // parser and --help both read this table, so an option exists once.
-struct OptionSpec {
+struct OptionEntry {
   Section section;
   const char* name;       // "--plugin"
   const char* shortName;  // "-q", or nullptr
@@ -104,7 +104,7 @@ struct OptionSpec {
   bool Options::*flag = nullptr;  // instead of apply: a flag that sets this member
 };
 
-const OptionSpec kOptionTable[] = {
+const OptionEntry kOptionTable[] = {
     {Section::plugin, "--plugin", nullptr, "PATH", 1,
      "the VST 2.4 plug-in (.so or .dll); default: Corvane\n"
      "beside this program or at the top of its build tree",
@@ -245,32 +245,32 @@ const OptionSpec kOptionTable[] = {
      }},
 };
 
-const OptionSpec* findOption(const std::string& spelling) {
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spelling == spec.name || (spec.shortName != nullptr && spelling == spec.shortName)) {
-      return &spec;
+const OptionEntry* findOption(const std::string& spelling) {
+  for (const OptionEntry& entry : kOptionTable) {
+    if (spelling == entry.name || (entry.shortName != nullptr && spelling == entry.shortName)) {
+      return &entry;
     }
   }
   return nullptr;
 }
 
 // "--plugin PATH" or "--quiet, -q": the left column of the help.
-std::string spellings(const OptionSpec& spec) {
-  std::string text = spec.name;
-  if (spec.valueName != nullptr) text = text + " " + spec.valueName;
-  if (spec.shortName != nullptr) text = text + ", " + spec.shortName;
+std::string spellings(const OptionEntry& entry) {
+  std::string text = entry.name;
+  if (entry.valueName != nullptr) text = text + " " + entry.valueName;
+  if (entry.shortName != nullptr) text = text + ", " + entry.shortName;
   return text;
 }
 
-std::string optionHelp(const OptionSpec& spec) {
-  std::string text = "  " + spellings(spec);
+std::string optionHelp(const OptionEntry& entry) {
+  std::string text = "  " + spellings(entry);
   if (text.size() + 1 > kHelpColumn) {
     text += '\n';
     text.append(kHelpColumn, ' ');
   } else {
     text.append(kHelpColumn - text.size(), ' ');
   }
-  for (const char* c = spec.help; *c != '\0'; ++c) {
+  for (const char* c = entry.help; *c != '\0'; ++c) {
     text += *c;
     if (*c == '\n') text.append(kHelpColumn, ' ');
   }
@@ -279,20 +279,20 @@ std::string optionHelp(const OptionSpec& spec) {
 
 // The values of the option spelled at args[i]: the one after '=' or the
 // arguments that follow (moving i past them).
-Status optionValues(const OptionSpec& spec, const std::string& spelling,
+Status optionValues(const OptionEntry& entry, const std::string& spelling,
                     const std::optional<std::string>& inlineValue,
                     const std::vector<std::string>& args, size_t& i, std::string* values) {
-  if (spec.valueCount == 0) {
+  if (entry.valueCount == 0) {
     if (inlineValue) return usageError(spelling + " takes no value");
-  } else if (spec.valueCount == 1 && inlineValue) {
+  } else if (entry.valueCount == 1 && inlineValue) {
     values[0] = *inlineValue;
-  } else if (inlineValue || i + static_cast<size_t>(spec.valueCount) >= args.size()) {
+  } else if (inlineValue || i + static_cast<size_t>(entry.valueCount) >= args.size()) {
     return usageError(spelling + " needs " +
-                      (spec.valueCount == 1
+                      (entry.valueCount == 1
                            ? std::string("a value")
-                           : std::string("two values: ") + spec.name + " " + spec.valueName));
+                           : std::string("two values: ") + entry.name + " " + entry.valueName));
   } else {
-    for (int k = 0; k < spec.valueCount; ++k) values[k] = args[++i];
+    for (int k = 0; k < entry.valueCount; ++k) values[k] = args[++i];
   }
   return {};
 }
@@ -306,21 +306,21 @@ Status takeOption(const std::vector<std::string>& args, size_t& i, Parsed& parse
     inlineValue = spelling.substr(equals + 1);
     spelling.resize(equals);
   }
-  const OptionSpec* spec = findOption(spelling);
-  if (spec == nullptr) {
+  const OptionEntry* entry = findOption(spelling);
+  if (entry == nullptr) {
     return usageError("unknown option " + spelling +
                       (spelling.rfind("--", 0) == 0
                            ? std::string()
                            : " (put -- before a file name that begins with -)"));
   }
   std::string values[2];
-  Status s = optionValues(*spec, spelling, inlineValue, args, i, values);
+  Status s = optionValues(*entry, spelling, inlineValue, args, i, values);
   if (!s.ok()) return s;
-  if (spec->flag != nullptr) {
-    parsed.options.*(spec->flag) = true;
+  if (entry->flag != nullptr) {
+    parsed.options.*(entry->flag) = true;
     return {};
   }
-  return spec->apply(parsed, values);
+  return entry->apply(parsed, values);
 }
 
 // The file names left after the options, checked against what the options ask.
@@ -383,9 +383,9 @@ Status parseOptions(const std::vector<std::string>& args, Options& options) {
 
 std::vector<std::string> optionSpellings() {
   std::vector<std::string> all;
-  for (const OptionSpec& spec : kOptionTable) {
-    all.push_back(spec.name);
-    if (spec.shortName != nullptr) all.push_back(spec.shortName);
+  for (const OptionEntry& entry : kOptionTable) {
+    all.push_back(entry.name);
+    if (entry.shortName != nullptr) all.push_back(entry.shortName);
   }
   return all;
 }
@@ -403,8 +403,8 @@ the audio as a WAV file, until the music ends and the sound has died away.
 )";
   for (const SectionTitle& section : kSections) {
     text += std::string("\n") + section.title + "\n";
-    for (const OptionSpec& spec : kOptionTable) {
-      if (spec.section == section.section) text += optionHelp(spec);
+    for (const OptionEntry& entry : kOptionTable) {
+      if (entry.section == section.section) text += optionHelp(entry);
     }
   }
   return text + R"(
