@@ -21,15 +21,9 @@ struct ChainPlan {
 };
 
 ChainPlan planOf(const ChainStages& stages, const ChainRouting& routing) {
-  const LevelDelay& line = *stages.levelDelay;
-  const Ensemble& e = *stages.ensemble;
-  const Waveshaper& shaper = *stages.shaper;
-  return {line.inverseLength != 0.0f && line.buffer != nullptr && line.lineLength > 0,
-          routing.delayTime > 0,
-          e.activeRate != 0.0f && e.ringLength > 0 && e.buffer != nullptr,
-          routing.lfoDepth > 0,
-          shaper.shapeTable != nullptr && shaper.shapeLength >= 2,
-          static_cast<float>(routing.crossMix)};
+  return {levelDelayRuns(*stages.levelDelay), routing.delayTime > 0,
+          ensembleRuns(*stages.ensemble),     routing.lfoDepth > 0,
+          shaperBuilt(*stages.shaper),        static_cast<float>(routing.crossMix)};
 }
 
 uint32_t bitsOf(float x) {
@@ -103,7 +97,6 @@ float prepareSweep(const Ensemble& e, int32_t n, ChainScratch& s, SweepBlock swe
 void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
               float* out1, float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
   Ensemble& e = *stages.ensemble;
-  LevelDelay& line = *stages.levelDelay;
   const float sweepEnd = plan.ensemble ? prepareSweep(e, n, scratch, sweep) : 0.0f;
 
   BiquadRun band = startBiquadRun(*stages.bandFilter);
@@ -114,14 +107,7 @@ void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouti
   }
   endBiquadRun(band, *stages.bandFilter);
 
-  if (plan.delay) {
-    float* const x = plan.delayOnSide ? out2 : out1;
-    float levelSum = line.levelSum;
-    int32_t position = line.position;
-    for (int32_t i = 0; i < n; ++i) x[i] = stepLevelDelay(line, levelSum, position, x[i]);
-    line.levelSum = levelSum;
-    line.position = position;
-  }
+  if (plan.delay) runLevelDelay(*stages.levelDelay, plan.delayOnSide ? out2 : out1, n);
 
   if (plan.ensemble) {
     float* const x = plan.ensembleOnSide ? out2 : out1;

@@ -1,9 +1,7 @@
 #include "dsp/ensemble.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "dsp/numeric.h"
 #include "dsp/single_math.h"
@@ -57,7 +55,7 @@ bool sizeEnsemble(Ensemble& e, float sampleRate) {
   e.bufferLength = 0;
   e.bufferRate = 0.0f;
   if (length <= 0) return true;
-  e.buffer = static_cast<float*>(allocateBlock(sizeof(float) * static_cast<size_t>(length)));
+  e.buffer = allocateArray<float>(static_cast<size_t>(length));
   if (e.buffer == nullptr) {
     switchOff(e);
     return false;
@@ -92,9 +90,7 @@ void setupEnsemble(Ensemble& e, float sampleRate) {
 }
 
 void runEnsemble(Ensemble& e, float* samples, int32_t count) {
-  if (e.activeRate == 0.0f || e.ringLength <= 0 || e.buffer == nullptr || samples == nullptr) {
-    return;
-  }
+  if (!ensembleRuns(e) || samples == nullptr) return;
   const int32_t ringLength = e.ringLength;
   int32_t writePos = e.writePos;
   float phase = advanceSweepPhase(e.phase, 0.0f);

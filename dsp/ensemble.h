@@ -41,6 +41,10 @@ bool sizeEnsemble(Ensemble& ensemble, float sampleRate);
 void setupEnsemble(Ensemble& ensemble, float sampleRate);
 // Replaces count samples in place with the swept delay; off leaves them alone.
 void runEnsemble(Ensemble& ensemble, float* samples, int32_t count);
+// Whether runEnsemble acts at all (switched on, with a ring and storage).
+inline bool ensembleRuns(const Ensemble& e) {
+  return e.activeRate != 0.0f && e.ringLength > 0 && e.buffer != nullptr;
+}
 // Releases the buffer and leaves the effect off.
 void freeEnsemble(Ensemble& ensemble);
 

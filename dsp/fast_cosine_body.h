@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "dsp/angles.h"
 #include "dsp/fast_cosine.h"
 
 namespace corvane {
@@ -28,9 +29,9 @@ struct CosineBody {
   // Four floats (AVX2) or two (SSE2): the rounded cosines, and a bit per lane
   // that is set where the rounding is certain.
   static int evaluate(const float* x, float* out) {
-    constexpr double kHalfPiHigh = 1.5707963267948966;
+    constexpr double kHalfPiHigh = kHalfPi;
     constexpr double kHalfPiLow = 6.123233995736766e-17;
-    constexpr double kTop = static_cast<double>(3.14159265f);
+    constexpr double kTop = static_cast<double>(kPiSingle);
     constexpr double kMargin = 1.4210854715202004e-14;  // 2^-46
     // (-1)^k / (2k + 1)! for k = 0 .. 11.
     constexpr double c0 = 1.0, c1 = -1.0 / 6.0, c2 = 1.0 / 120.0, c3 = -1.0 / 5040.0;
@@ -106,12 +107,11 @@ struct SweepBody {
       c = S::selecti(S::gti(c, S::set1i(kLastTap)), S::set1i(kLastTap), c);
       S::storei(a.taps + i, c);
       S::store(a.nearAngles + i, b - S::toFloat(c));  // f, widened below
-      S::store(a.farAngles + i, (S::toFloat(S::addi(c, S::set1i(1))) - b) * S::set1(3.14159265f));
+      S::store(a.farAngles + i, (S::toFloat(S::addi(c, S::set1i(1))) - b) * S::set1(kPiSingle));
     }
     // The near angle is f times pi in double, rounded once.
     for (int32_t i = 0; i < whole; i += V::kLanes) {
-      V::storeNarrowed(a.nearAngles + i,
-                       V::loadWidened(a.nearAngles + i) * V::set1(3.141592653589793));
+      V::storeNarrowed(a.nearAngles + i, V::loadWidened(a.nearAngles + i) * V::set1(kPi));
     }
     CosineBody<V>::run(a.nearAngles, a.nearWeights, whole);
     CosineBody<V>::run(a.farAngles, a.farWeights, whole);

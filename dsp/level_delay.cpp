@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "dsp/numeric.h"
 #include "dsp/storage.h"
@@ -37,7 +36,7 @@ bool sizeLevelDelay(LevelDelay& line, float sampleRate) {
   line.buffer = nullptr;
   line.capacity = 0;
   if (capacity <= 0) return true;
-  line.buffer = static_cast<float*>(allocateBlock(sizeof(float) * static_cast<size_t>(capacity)));
+  line.buffer = allocateArray<float>(static_cast<size_t>(capacity));
   if (line.buffer == nullptr) return false;
   line.capacity = capacity;
   return true;
@@ -68,10 +67,7 @@ void setupLevelDelay(LevelDelay& line, float sampleRate, int8_t delayTime) {
 }
 
 void runLevelDelay(LevelDelay& line, float* samples, int32_t count) {
-  if (line.inverseLength == 0.0f || line.buffer == nullptr || line.lineLength <= 0 ||
-      samples == nullptr) {
-    return;
-  }
+  if (!levelDelayRuns(line) || samples == nullptr) return;
   float levelSum = line.levelSum;
   int32_t position = line.position;
   for (int32_t n = 0; n < count; ++n)

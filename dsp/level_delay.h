@@ -36,6 +36,10 @@ void setupLevelDelay(LevelDelay& line, float sampleRate, int8_t delayTime);
 // Replaces count samples in place; a sample that is not finite enters the
 // ring as 0, so that it cannot poison the running level.
 void runLevelDelay(LevelDelay& line, float* samples, int32_t count);
+// Whether runLevelDelay acts at all (a line of some length with storage).
+inline bool levelDelayRuns(const LevelDelay& line) {
+  return line.inverseLength != 0.0f && line.buffer != nullptr && line.lineLength > 0;
+}
 // Releases the ring and leaves the line off.
 void freeLevelDelay(LevelDelay& line);
 

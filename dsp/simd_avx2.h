@@ -132,10 +132,8 @@ struct Avx2Double {
   static D abs(D a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
   static D negate(D a) { return {_mm256_xor_pd(_mm256_set1_pd(-0.0), a.v)}; }
   static D ge(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }
-  static D gt(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
   static D le(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)}; }
   static D bitAnd(D a, D b) { return {_mm256_and_pd(a.v, b.v)}; }
-  static D select(D m, D a, D b) { return {_mm256_blendv_pd(b.v, a.v, m.v)}; }
   static int mask(D m) { return _mm256_movemask_pd(m.v); }
   static M both(M a, M b) { return bitAnd(a, b); }
   static int bits(M m) { return mask(m); }

@@ -129,12 +129,8 @@ struct Sse2Double {
   static D abs(D a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
   static D negate(D a) { return {_mm_xor_pd(_mm_set1_pd(-0.0), a.v)}; }
   static D ge(D a, D b) { return {_mm_cmpge_pd(a.v, b.v)}; }
-  static D gt(D a, D b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
   static D le(D a, D b) { return {_mm_cmple_pd(a.v, b.v)}; }
   static D bitAnd(D a, D b) { return {_mm_and_pd(a.v, b.v)}; }
-  static D select(D m, D a, D b) {
-    return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
-  }
   static int mask(D m) { return _mm_movemask_pd(m.v); }
   static M both(M a, M b) { return bitAnd(a, b); }
   static int bits(M m) { return mask(m); }

@@ -9,15 +9,9 @@
 
 #include <cmath>
 
-namespace corvane {
+#include "dsp/angles.h"
 
-// The angles the tables are built from, in double like the functions below.
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
-// Pi rounded to single precision, for angles formed in float.
-constexpr float kPiSingle = static_cast<float>(kPi);
-static_assert(kPiSingle == 3.14159265f, "the float the ensemble's angles were written with");
+namespace corvane {
 
 inline float sinSingle(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
 inline float cosSingle(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }

@@ -11,6 +11,11 @@ namespace corvane {
 
 // A zeroed block of the given size, or null when storage cannot be obtained.
 void* allocateBlock(std::size_t bytes);
+// A zeroed block of `count` values of T (of plain types only), or null.
+template <class T>
+T* allocateArray(std::size_t count) {
+  return static_cast<T*>(allocateBlock(sizeof(T) * count));
+}
 // Gives a block back; null is allowed.
 void releaseBlock(void* block);
 

@@ -1,8 +1,5 @@
 #include "dsp/waveshaper.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "dsp/single_math.h"
 #include "dsp/storage.h"
 
@@ -25,7 +22,7 @@ void initWaveshaper(Waveshaper& shaper) {
 
 bool buildWaveshaper(Waveshaper& shaper) {
   freeWaveshaper(shaper);
-  float* table = static_cast<float*>(allocateBlock(sizeof(float) * kShapeLength));
+  float* table = allocateArray<float>(kShapeLength);
   if (table == nullptr) return false;
   for (int32_t i = 0; i < kShapeLength; ++i) {
     table[i] = atanSingle(static_cast<float>(i) * kShapeStep) * kInverseAtanTop;
@@ -42,7 +39,7 @@ void freeWaveshaper(Waveshaper& shaper) {
 }
 
 void runShaper(const Waveshaper& shaper, float* samples, int32_t count) {
-  if (shaper.shapeTable == nullptr || shaper.shapeLength < 2 || samples == nullptr) return;
+  if (!shaperBuilt(shaper) || samples == nullptr) return;
   const ShaperRun run = startShaperRun(shaper);
   for (int32_t k = 0; k < count; ++k) samples[k] = shapeSample(run, samples[k]);
 }

@@ -23,6 +23,10 @@ void freeWaveshaper(Waveshaper& shaper);
 
 // In place. Without a table the samples pass unchanged.
 void runShaper(const Waveshaper& shaper, float* samples, int32_t count);
+// Whether runShaper acts at all (its table is built).
+inline bool shaperBuilt(const Waveshaper& shaper) {
+  return shaper.shapeTable != nullptr && shaper.shapeLength >= 2;
+}
 
 constexpr float kShaperInputScale = 0.15f;
 

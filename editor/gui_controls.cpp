@@ -9,9 +9,6 @@ namespace corvane {
 
 namespace {
 
-// Room for any display text readParameter writes (a signed decimal integer).
-constexpr int kScratchTextLength = 64;
-
 int32_t scaleUnits(int32_t units, float scale) {
   return truncToInt32(static_cast<float>(units) * scale);
 }
@@ -56,7 +53,7 @@ void addControl(EditorState& state, PluginCore& core, GuiControl& control) {
     last->next = &control;
   }
   if (isBound(control)) {
-    char scratch[kScratchTextLength] = {};
+    char scratch[kParameterTextSize] = {};
     float value = readParameter(core, control.paramIndex, scratch);
     if (core.paramCache) core.paramCache[control.paramIndex] = value;
   }

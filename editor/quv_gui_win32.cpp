@@ -148,8 +148,6 @@ void quvGui::releaseWindow(bool touchCore) {
     window_ = nullptr;
   }
   if (touchCore) state->editorWindow = nullptr;
-  // The release that ends a drag went to the window that is gone.
-  pointer.dragControl = nullptr;
 }
 
 }  // namespace corvane

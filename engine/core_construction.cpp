@@ -65,10 +65,9 @@ void releaseVoiceArrays(Voice& voice) {
 
 bool allocateVoiceArrays(Voice& voice) {
   releaseVoiceArrays(voice);
-  voice.envelopes =
-      static_cast<PreparedEnvelope*>(allocateBlock(sizeof(PreparedEnvelope) * kNumEnvelopes));
-  voice.levels = static_cast<float*>(allocateBlock(sizeof(float) * kNumEnvelopes));
-  voice.heldLevels = static_cast<float*>(allocateBlock(sizeof(float) * kNumEnvelopes));
+  voice.envelopes = allocateArray<PreparedEnvelope>(kNumEnvelopes);
+  voice.levels = allocateArray<float>(kNumEnvelopes);
+  voice.heldLevels = allocateArray<float>(kNumEnvelopes);
   if (voice.envelopes == nullptr || voice.levels == nullptr || voice.heldLevels == nullptr) {
     releaseVoiceArrays(voice);
     return false;
@@ -121,7 +120,7 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   // The engine, empty: zeroed storage already holds null pointers, zero voices
   // and zero filter state; the effects get their own initial state.
   core.engine = nullptr;
-  auto* engine = static_cast<Engine*>(allocateBlock(sizeof(Engine)));
+  auto* engine = allocateArray<Engine>(1);
   if (engine == nullptr) return false;
   initWaveshaper(engine->shaper);
   initEnsemble(engine->ensemble);

@@ -15,10 +15,6 @@ namespace {
 
 constexpr float kCurveLengthPerHz = 0.05f;  // the rise curve spans 50 ms
 
-float* newTable(int32_t n) {
-  return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));
-}
-
 // Sounding voices were prepared with the old rise curve; it is about to be
 // freed, so they read the new one (same shape, positions are fractions).
 void repointRiseCurves(Engine& engine) {
@@ -61,7 +57,7 @@ void setupSampleRate(PluginCore& core, float sampleRate) {
   int32_t m = truncToInt32(fs * kCurveLengthPerHz);
   if (m < 0) m = 0;
   if (m != 0) {
-    float* curve = newTable(m);
+    float* curve = allocateArray<float>(static_cast<std::size_t>(m));
     releaseBlock(engine.curveTable);
     engine.curveTable = curve;
     if (curve == nullptr) m = 0;

@@ -10,9 +10,7 @@ namespace corvane {
 
 namespace {
 
-float* newTable(int32_t n) {
-  return static_cast<float*>(allocateBlock(sizeof(float) * static_cast<std::size_t>(n)));
-}
+float* newTable(int32_t n) { return allocateArray<float>(static_cast<std::size_t>(n)); }
 
 }  // namespace
 

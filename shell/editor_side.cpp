@@ -1,7 +1,7 @@
 // The editor's way into the plug-in: the shell's handshake around every engine
-// access the editor makes, and the notes of the user's edits for the host.
+// access the editor makes (the notes of the user's edits for the host are in
+// shell/host_notes.cpp).
 #include "editor/editor_hooks.h"
-#include "shell/host_notes.h"
 #include "shell/parameter_change.h"
 #include "shell/quv_vst.h"
 
@@ -17,10 +17,6 @@ void quvVst::sendValue(int32_t index, float value, bool remember) {
   changeParameter(core, gate, index, value, [&] {
     if (remember) core.paramCache[index] = value;
   });
-}
-
-void quvVst::noteToHost(HostNote note, int32_t index, float value) {
-  tellHost(core, note, index, value);
 }
 
 void quvVst::repaint() { requestEditorRepaint(editorState); }

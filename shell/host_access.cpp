@@ -6,7 +6,6 @@
 #include "dsp/parameters.h"
 #include "editor/editor_hooks.h"
 #include "editor/gui_controls.h"
-#include "shell/parameter_change.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
@@ -96,8 +95,7 @@ void quvVst::setParameter(int32_t index, float value) {
   if (!isParameter(core, index)) return;
   // The cache and the marks are shared with the read-backs of other host
   // threads, so they change under the same hold as the engine.
-  changeParameter(core, gate, index, value, [&] {
-    if (cachedParamIndex == index) cachedParamIndex = -1;
+  changeFromOutside(index, value, [&] {
     if (value == core.paramCache[index]) return;
     core.paramCache[index] = value;
     markParameterControls(editorState, index);

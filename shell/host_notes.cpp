@@ -1,29 +1,29 @@
-#include "shell/host_notes.h"
-
+// What the plug-in tells its host on its own initiative: the changes the user
+// makes in the editor, so that the host can record a knob's moves as
+// automation, keep its own view of the parameters current and know that the
+// project changed. Only the editor's handlers and the sound-design loader send
+// them, on the user-interface thread: never the audio thread, and never a
+// parameter the host itself set.
 #include "shell/quv_vst.h"
 
 namespace corvane {
 
-namespace {
-constexpr intptr_t kFirstHostVersionWithEdits = 2400;
-}  // namespace
-
-void tellHost(PluginCore& core, HostNote note, int32_t index, float value) {
-  if (core.context == nullptr) return;
-  quvVst& plugin = core.context->plugin;
-  if (plugin.hostVersion() < kFirstHostVersionWithEdits) return;
+// Hosts that answered the version query with less than 2400 are told nothing:
+// the calls are VST 2.4's.
+void quvVst::noteToHost(HostNote note, int32_t index, float value) {
+  if (hostVersion_ < vst::kVstVersion) return;
   switch (note) {
     case HostNote::beginEdit:
-      plugin.beginEdit(index);
+      beginEdit(index);
       break;
     case HostNote::automate:
-      plugin.automate(index, value);
+      automate(index, value);
       break;
     case HostNote::endEdit:
-      plugin.endEdit(index);
+      endEdit(index);
       break;
     case HostNote::updateDisplay:
-      plugin.updateDisplay();
+      updateDisplay();
       break;
   }
 }

@@ -46,7 +46,7 @@ bool copyHostString(const PluginCore& core, int entry, int limit, char* text) {
 }  // namespace
 
 quvVst::quvVst(vst::HostCallback host) : vst::AudioEffectX(host, 0, 0) {
-  // Decides whether the editor's changes are reported (shell/host_notes.h).
+  // Decides whether the editor's changes are reported (shell/host_notes.cpp).
   hostVersion_ = callHost(vst::audioMasterVersion);
   eventQueue = new (std::nothrow) QueuedEvent[kInitialQueueCapacity];
   if (!eventQueue) throw std::bad_alloc();

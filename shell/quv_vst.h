@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/plugin_core.h"
 #include "shell/core_context.h"
+#include "shell/parameter_change.h"
 #include "shell/update_gate.h"
 #include "vst/audio_effect.h"
 
@@ -82,9 +83,6 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   // The same, for a caller that already holds the engine.
   void refreshParamCacheHeld();
 
-  // The host's answer to the version query, asked once at construction.
-  intptr_t hostVersion() const { return hostVersion_; }
-
   // Queue figures for tests and diagnostics: entries waiting, room for entries.
   int32_t queuedEventCount() const { return eventCount; }
   int32_t queueCapacity() const { return eventCapacity; }
@@ -128,6 +126,17 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   void handleEvent(const QueuedEvent& event);
   void releaseHeldNotes(MidiChannelState& channel);
   void requestFullRepaint();
+  // A parameter change from the host or the editor (changeParameter): inside
+  // its hold the host's read-back of that index is forgotten too, so that a
+  // host reading back after the change, or after the editor's note of it,
+  // hears the new value.
+  template <typename UnderHold>
+  void changeFromOutside(int32_t index, float value, UnderHold&& underHold) {
+    changeParameter(core, gate, index, value, [&] {
+      if (cachedParamIndex == index) cachedParamIndex = -1;
+      underHold();
+    });
+  }
 
   CoreContext context_{*this};
   QueuedEvent* eventQueue = nullptr;

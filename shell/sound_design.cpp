@@ -6,10 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
-#include "shell/host_notes.h"
 #include "shell/quv_vst.h"
 #include "shell/sound_design_text.h"
 
@@ -77,7 +75,7 @@ void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t 
     plugin->cachedParamIndex = -1;
   }
   // Outside every hold: a host may read the parameters back from within.
-  tellHost(*core, HostNote::updateDisplay);
+  plugin->noteToHost(HostNote::updateDisplay, 0, 0.0f);
 }
 
 }  // namespace corvane

@@ -35,7 +35,7 @@ class UpdateGate {
   void enterRender() {
     renderWaiting_.store(true, std::memory_order_seq_cst);
     for (;;) {
-      waitForOthers();
+      waitWhile([this] { return othersPending(); });
       renderBusy_.store(true, std::memory_order_seq_cst);
       if (!othersPending()) break;
       // A writer raised its flag between our check and our raise: let it in.
@@ -48,13 +48,13 @@ class UpdateGate {
   // Any other thread: takes the engine for an edit made in place, waiting for
   // other holds and for the render in progress to finish.
   void beginEdit() {
-    while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+    takeWriterTurn();
     // As for holds, a render already waiting goes first: edits back to back
     // would otherwise keep an event from reaching the engine for as long as
     // they come.
-    while (renderWaiting_.load(std::memory_order_seq_cst)) yieldProcessor();
+    waitWhile([this] { return renderWaiting_.load(std::memory_order_seq_cst); });
     editPending_.store(true, std::memory_order_seq_cst);
-    while (renderBusy_.load(std::memory_order_seq_cst)) yieldProcessor();
+    waitWhile([this] { return renderBusy_.load(std::memory_order_seq_cst); });
   }
   void endEdit() {
     editPending_.store(false, std::memory_order_seq_cst);
@@ -67,7 +67,7 @@ class UpdateGate {
   // edit, a hold does not make the audio thread skip a stretch: it only waits
   // for the few microseconds the hold takes.
   void beginHold() {
-    while (writerBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+    takeWriterTurn();
     for (;;) {
       // The flag goes up only once the render is out, and comes down again if
       // the render got in meanwhile: a thread that yields may lose its
@@ -75,10 +75,10 @@ class UpdateGate {
       // for one that is only waiting. Holds come back to back (a host polling
       // every parameter, a paint): a render already waiting goes first, so it
       // waits for one hold at most.
-      while (renderWaiting_.load(std::memory_order_seq_cst) ||
-             renderBusy_.load(std::memory_order_seq_cst)) {
-        yieldProcessor();
-      }
+      waitWhile([this] {
+        return renderWaiting_.load(std::memory_order_seq_cst) ||
+               renderBusy_.load(std::memory_order_seq_cst);
+      });
       holdPending_.store(true, std::memory_order_seq_cst);
       if (!renderBusy_.load(std::memory_order_seq_cst)) break;
       holdPending_.store(false, std::memory_order_seq_cst);
@@ -93,7 +93,7 @@ class UpdateGate {
   // change out while this one builds and publishes. The audio thread renders
   // on meanwhile.
   void beginChange() {
-    while (changeBusy_.exchange(true, std::memory_order_acquire)) yieldProcessor();
+    waitWhile([this] { return changeBusy_.exchange(true, std::memory_order_acquire); });
   }
   void endChange() { changeBusy_.store(false, std::memory_order_release); }
 
@@ -103,19 +103,25 @@ class UpdateGate {
   bool renderWaiting() const { return renderWaiting_.load(std::memory_order_seq_cst); }
 
  private:
-  // The audio thread's wait. Holds last microseconds, so it yields at first;
-  // past that the holder has most likely lost its processor, often to the
-  // audio thread itself (hosts run it at a higher priority), and only
-  // stepping aside lets the holder finish.
-  void waitForOthers() {
+  // Every wait of the handshake. Holds, changes and renders last
+  // microseconds, so a waiter yields at first; past that the party it waits
+  // for has most likely lost its processor, often to the waiter itself (hosts
+  // run the audio thread at a higher priority, and setParameter may come on
+  // it), and only stepping aside lets that party finish.
+  template <typename Busy>
+  static void waitWhile(Busy busy) {
     constexpr int kYieldsBeforeSteppingAside = 64;
-    for (int waits = 0; othersPending(); ++waits) {
+    for (int waits = 0; busy(); ++waits) {
       if (waits < kYieldsBeforeSteppingAside) {
         yieldProcessor();
       } else {
         letOthersRun();
       }
     }
+  }
+  // Edits and holds one at a time.
+  void takeWriterTurn() {
+    waitWhile([this] { return writerBusy_.exchange(true, std::memory_order_acquire); });
   }
 
   bool othersPending() const {
