@@ -2,7 +2,6 @@
 // access the editor makes (the notes of the user's edits for the host are in
 // shell/host_notes.cpp).
 #include "editor/editor_hooks.h"
-#include "shell/parameter_change.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
@@ -14,7 +13,7 @@ void quvVst::beginRead() { gate.beginHold(); }
 void quvVst::endRead() { gate.endHold(); }
 
 void quvVst::sendValue(int32_t index, float value, bool remember) {
-  changeParameter(core, gate, index, value, [&] {
+  changeFromOutside(index, value, [&] {
     if (remember) core.paramCache[index] = value;
   });
 }

@@ -194,22 +194,34 @@ TEST_F(HostAccessTest, QueryForAnotherIndexReplacesTheCachedRead) {
   EXPECT_EQ(plugin->getParameter(2), 0.0f);
 }
 
-// A value read before a change by the host must not answer a query after it.
-TEST_F(HostAccessTest, HostChangesForgetTheCachedRead) {
+// A value read before a change by the host or the editor must not answer a
+// query after it.
+TEST_F(HostAccessTest, ChangesForgetTheCachedRead) {
+  // A read of another index first, so that this one is fresh and would serve
+  // the next query.
+  auto freshRead = [&] {
+    plugin->getParameter(3);
+    plugin->getParameter(2);
+  };
   setAttackSetting(engine(), 100);
-  plugin->getParameter(2);
+  freshRead();
   plugin->setParameter(2, 0.0f);
   EXPECT_EQ(plugin->getParameter(2), 0.0f);
 
-  plugin->getParameter(2);
+  freshRead();
   plugin->setProgram(1);
   EXPECT_EQ(plugin->getParameter(2), (program(1).attackScale + 80) * 0.0055555557f);
 
-  plugin->getParameter(2);
+  freshRead();
   ProgramRecord replacement = program(1);
   replacement.attackScale = 100;
   EXPECT_EQ(plugin->setChunk(&replacement, kRecordSize, true), kRecordSize);
   EXPECT_EQ(plugin->getParameter(2), 1.0f);
+
+  freshRead();
+  EditorHost& editor = *plugin;
+  editor.sendValue(2, 0.0f, true);
+  EXPECT_EQ(plugin->getParameter(2), 0.0f);
 }
 
 TEST_F(HostAccessTest, IndicesOutsideTheParametersReadAsNothing) {
