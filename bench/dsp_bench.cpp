@@ -12,6 +12,7 @@
 #include "dsp/level_delay.h"
 #include "dsp/processor_features.h"
 #include "dsp/waveshaper.h"
+#include "tests/dsp/chain_fixture.h"
 
 namespace corvane {
 namespace {
@@ -110,40 +111,10 @@ void BM_LevelDelay(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelDelay);
 
-// The chain as "T.Sax" sets it up: both effects on the side path.
-struct Chain {
-  Biquad band, highPass, lowPass;
-  LevelDelay delay;
-  Ensemble ensemble;
-  Waveshaper shaper;
-  ChainRouting routing{100, 100, 5, 1.0f, 1.0f};
-  Chain() {
-    initBiquad(band, kBandPass, 1500.0f, 0.3f);
-    initBiquad(highPass, kHighPass, 50.0f, 0.9f);
-    initBiquad(lowPass, kLowPass, 8000.0f, 0.9f);
-    designBiquad(band, kRate);
-    designBiquad(highPass, kRate);
-    designBiquad(lowPass, kRate);
-    initLevelDelay(delay);
-    sizeLevelDelay(delay, kRate);
-    setupLevelDelay(delay, kRate, 100);
-    initEnsemble(ensemble);
-    ensemble.depth = 1.0f;
-    sizeEnsemble(ensemble, kRate);
-    setupEnsemble(ensemble, kRate);
-    initWaveshaper(shaper);
-    buildWaveshaper(shaper);
-  }
-  ~Chain() {
-    freeLevelDelay(delay);
-    freeEnsemble(ensemble);
-    freeWaveshaper(shaper);
-  }
-};
-
 void runChain(benchmark::State& state, const std::vector<float>& in) {
-  Chain c;
-  const ChainStages stages{&c.band, &c.delay, &c.ensemble, &c.highPass, &c.lowPass, &c.shaper};
+  // The chain as "T.Sax" sets it up: both effects on the side path.
+  testing::Chain c;
+  const ChainStages stages = c.stages();
   std::vector<float> a(kStretch), b(kStretch);
   for (auto _ : state) {
     a = in;

@@ -6,8 +6,9 @@
 // rate changes as hosts make them and as no host should; closing and opening
 // the plug-in again. Until a chunk of the input's bytes is accepted every
 // program is a factory one, and every sample rendered must be finite. Every
-// input ends with the recovery check: factory bank, a usable rate, notes off,
-// a program, and finite sound again.
+// input ends with the recovery check: every voice ended, the factory bank
+// restored (program 0 selected if the current one is empty), and a note at
+// whatever rate the input left must sound finite again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -273,9 +274,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
   Sequence sequence(in);
   sequence.run();
-  if (!corvane_fuzz::recoversWithGoodState(sequence.host)) {
-    std::fprintf(stderr, "damage outlives the factory bank, a good rate and a program change\n");
-    std::abort();
-  }
+  corvane_fuzz::requireRecovery(sequence.host);
   return 0;
 }

@@ -92,9 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.sendMidi(0x80, 64, 0);
   host.sendMidi(0x80, 40, 0);
   host.render(32);
-  if (!corvane_fuzz::recoversWithGoodState(host)) {
-    std::fprintf(stderr, "damage outlives the factory bank, a good rate and a program change\n");
-    std::abort();
-  }
+  corvane_fuzz::requireRecovery(host);
   return 0;
 }

@@ -6,9 +6,6 @@
 // suspend and resume, notes and blocks of any length, and effClose whenever the
 // input ends. Output of a garbage record need not be finite; the run must not
 // crash, hang or touch memory it does not own.
-#include <cstdio>
-#include <cstdlib>
-
 #include "byte_reader.h"
 #include "host_operations.h"
 #include "plugin_harness.h"
@@ -114,9 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.render(32);
   host.sendMidi(0x80, 60, 0, 16);
   host.render(32);
-  if (!corvane_fuzz::recoversWithGoodState(host)) {
-    std::fprintf(stderr, "damage outlives the factory bank, a good rate and a program change\n");
-    std::abort();
-  }
+  corvane_fuzz::requireRecovery(host);
   return 0;  // the destructor closes without suspending, as some hosts do
 }

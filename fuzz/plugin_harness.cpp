@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -172,6 +173,14 @@ bool recoversWithGoodState(FuzzHost& host) {
   constexpr int32_t kCheckFrames = 32;
   host.render(kCheckFrames);
   return host.lastRenderFinite(kCheckFrames);
+}
+
+void requireRecovery(FuzzHost& host) {
+  if (recoversWithGoodState(host)) return;
+  std::fprintf(stderr,
+               "damage outlives ending every voice and restoring the factory bank: a note on a "
+               "sounding factory program is not finite\n");
+  std::abort();
 }
 
 float pickSampleRate(uint8_t choice) {

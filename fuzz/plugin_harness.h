@@ -61,6 +61,9 @@ vst::VstMidiEvent midiEvent(int32_t deltaFrames, uint8_t status, uint8_t data1, 
 // voices are ended at once rather than played out (a damaged record's may
 // last for weeks).
 bool recoversWithGoodState(FuzzHost& host);
+// The fuzz targets' last step: recoversWithGoodState, and abort() with a
+// message saying so when it fails, so the fuzzer keeps the input.
+void requireRecovery(FuzzHost& host);
 
 // The factory bank as a fresh instance gives it.
 const std::vector<unsigned char>& factoryBank();

@@ -19,34 +19,7 @@ constexpr size_t kWindowOffset = 76;
 constexpr size_t kCarrierOffset = 100;       // the first carrier component
 constexpr size_t kComponentLevelOffset = 4;  // after kind, repeats and padding
 constexpr size_t kBandFreqOffset = 80;
-
-std::vector<unsigned char> chunkOf(PluginInstance& plugin, bool program) {
-  void* data = nullptr;
-  const auto size =
-      static_cast<int32_t>(plugin.dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
-  if (data == nullptr || size <= 0) return {};
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  return {bytes, bytes + size};
-}
-
-intptr_t restore(PluginInstance& plugin, std::vector<unsigned char> bytes, bool program) {
-  return plugin.dispatch(vst::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
-                         bytes.data());
-}
-
-// Three notes held, then released, in the host's 512-frame blocks.
-std::vector<float> playPhrase(PluginInstance& plugin) {
-  plugin.sendMidi({{0, 0x90, 55, 100}, {37, 0x90, 62, 100}, {74, 0x90, 70, 100}});
-  PluginInstance::Audio held = plugin.render(16 * 512);
-  plugin.sendMidi({{0, 0x80, 55, 0}, {37, 0x80, 62, 0}, {74, 0x80, 70, 0}});
-  PluginInstance::Audio released = plugin.render(8 * 512);
-  std::vector<float> out;
-  for (const PluginInstance::Audio* audio : {&held, &released}) {
-    out.insert(out.end(), audio->first.begin(), audio->first.end());
-    out.insert(out.end(), audio->second.begin(), audio->second.end());
-  }
-  return out;
-}
+constexpr int32_t kHeldBlocks = 16;  // of the phrase, in the host's 512-frame blocks
 
 struct SavedProject {
   std::vector<unsigned char> bank;
@@ -67,19 +40,19 @@ SavedProject editAndSave(int32_t programNumber) {
   plugin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
   plugin.dispatch(vst::effSetBlockSize, 0, 512);
   plugin.dispatch(vst::effSetProgram, 0, programNumber);
-  std::vector<unsigned char> record = chunkOf(plugin, true);
+  std::vector<unsigned char> record = plugin.chunk(true);
   float level = 0.0f;
   std::memcpy(&level, &record[kCarrierOffset + kComponentLevelOffset], sizeof level);
   level = level * 0.5f + 0.25f;
   std::memcpy(&record[kCarrierOffset + kComponentLevelOffset], &level, sizeof level);
   const float band = 2400.0f;
   std::memcpy(&record[kBandFreqOffset], &band, sizeof band);
-  EXPECT_EQ(restore(plugin, record, true), kRecordBytes);
+  EXPECT_EQ(plugin.restore(record, true), kRecordBytes);
   plugin.effect->setParameter(plugin.effect, 0, 0.3f);  // Window
   plugin.effect->setParameter(plugin.effect, 1, 0.7f);  // Modulation
 
-  saved.bank = chunkOf(plugin, false);
-  saved.program = chunkOf(plugin, true);
+  saved.bank = plugin.chunk(false);
+  saved.program = plugin.chunk(true);
   for (int32_t i = 0; i < plugin.effect->numParams; ++i) {
     plugin.effect->getParameter(plugin.effect, (i + 1) % plugin.effect->numParams);
     saved.parameters.push_back(plugin.effect->getParameter(plugin.effect, i));
@@ -87,7 +60,7 @@ SavedProject editAndSave(int32_t programNumber) {
   saved.programNumber = static_cast<int32_t>(plugin.dispatch(vst::effGetProgram));
   EXPECT_EQ(static_cast<int8_t>(saved.program[kWindowOffset]), 30);
   plugin.dispatch(vst::effMainsChanged, 0, 1);
-  saved.sound = playPhrase(plugin);
+  saved.sound = plugin.playPhrase(kHeldBlocks);
   return saved;
 }
 
@@ -108,7 +81,7 @@ void reloadLikeArdour(PluginInstance& plugin, const SavedProject& saved, bool pr
   plugin.dispatch(vst::effBeginSetProgram);
   plugin.dispatch(vst::effSetProgram, 0, saved.programNumber);
   plugin.dispatch(vst::effEndSetProgram);
-  EXPECT_EQ(restore(plugin, programChunk ? saved.program : saved.bank, programChunk),
+  EXPECT_EQ(plugin.restore(programChunk ? saved.program : saved.bank, programChunk),
             programChunk ? kRecordBytes : kRecordBytes * 20);
   plugin.dispatch(vst::effMainsChanged, 0, 1);
   plugin.dispatch(vst::effMainsChanged, 0, 1);
@@ -122,7 +95,7 @@ void reloadChunkOnly(PluginInstance& plugin, const SavedProject& saved, bool pro
   plugin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
   if (!programChunk && saved.programNumber != 0)
     plugin.dispatch(vst::effSetProgram, 0, saved.programNumber);
-  EXPECT_EQ(restore(plugin, programChunk ? saved.program : saved.bank, programChunk),
+  EXPECT_EQ(plugin.restore(programChunk ? saved.program : saved.bank, programChunk),
             programChunk ? kRecordBytes : kRecordBytes * 20);
   plugin.dispatch(vst::effMainsChanged, 0, 1);
 }
@@ -154,7 +127,7 @@ TEST_P(ProjectReload, SoundsExactlyAsSaved) {
   } else {
     reloadChunkOnly(fresh, saved, c.programChunk);
   }
-  const std::vector<float> replay = playPhrase(fresh);
+  const std::vector<float> replay = fresh.playPhrase(kHeldBlocks);
   ASSERT_EQ(replay.size(), saved.sound.size());
   size_t differing = 0;
   float largest = 0.0f;

@@ -27,18 +27,6 @@ class HostedPlugin : public PluginInstance {
 
   bool loaded() const { return effect != nullptr; }
 
-  std::vector<unsigned char> chunk(bool program) {
-    void* data = nullptr;
-    auto size = static_cast<int32_t>(dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
-    if (data == nullptr || size <= 0) return {};
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return {bytes, bytes + size};
-  }
-  intptr_t restore(std::vector<unsigned char> bytes, bool program) {
-    return dispatch(vst::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
-                    bytes.data());
-  }
-
   void selectProgram(int32_t p) { dispatch(vst::effSetProgram, 0, p); }
   int32_t program() { return static_cast<int32_t>(dispatch(vst::effGetProgram)); }
   void setParameter(int32_t i, float v) { effect->setParameter(effect, i, v); }
@@ -57,16 +45,8 @@ class HostedPlugin : public PluginInstance {
   // A short phrase: three notes held, then released.
   std::vector<float> play() {
     dispatch(vst::effMainsChanged, 0, 1);
-    sendMidi({{0, 0x90, 55, 100}, {37, 0x90, 62, 100}, {74, 0x90, 70, 100}});
-    Audio held = render(12 * 512);
-    sendMidi({{0, 0x80, 55, 0}, {37, 0x80, 62, 0}, {74, 0x80, 70, 0}});
-    Audio released = render(8 * 512);
+    std::vector<float> out = playPhrase(12);
     dispatch(vst::effMainsChanged, 0, 0);
-    std::vector<float> out;
-    for (const Audio* audio : {&held, &released}) {
-      out.insert(out.end(), audio->first.begin(), audio->first.end());
-      out.insert(out.end(), audio->second.begin(), audio->second.end());
-    }
     return out;
   }
 };

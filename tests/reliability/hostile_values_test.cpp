@@ -42,19 +42,27 @@ void start(FuzzHost& host) {
   host.dispatch(vst::effMainsChanged, 0, 1);
 }
 
+// Loudest sample of either output over `blocks` blocks of 1024; NaN once any
+// sample is not finite.
+float peakOver(FuzzHost& host, int blocks) {
+  float peak = 0.0f;
+  for (int b = 0; b < blocks; ++b) {
+    host.render(1024);
+    if (!host.lastRenderFinite(1024)) return kNaN;
+    for (int i = 0; i < 1024; ++i)
+      peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
+  }
+  return peak;
+}
+
 // Loudest sample of a note on program 0 (applied afresh), NaN if any sample is
 // not finite.
 float notePeak(FuzzHost& host, uint8_t note = 60) {
   host.dispatch(vst::effSetProgram, 0, 1);
   host.dispatch(vst::effSetProgram, 0, 0);
   host.sendMidi(0x90, note, 100);
-  float peak = 0.0f;
-  for (int b = 0; b < 8; ++b) {
-    host.render(1024);
-    if (!host.lastRenderFinite(1024)) return kNaN;
-    for (int i = 0; i < 1024; ++i)
-      peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
-  }
+  const float peak = peakOver(host, 8);
+  if (std::isnan(peak)) return peak;  // only a sample that was not finite gives NaN
   host.sendMidi(0x80, note, 0);
   host.render(4096);
   return peak;
@@ -335,19 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterField{"bandLargestFloat", offsetof(ProgramRecord, bandFreq), 3.4e38f},
                       FilterField{"bandNegative", offsetof(ProgramRecord, bandFreq), -1000.0f}),
     [](const ::testing::TestParamInfo<FilterField>& info) { return info.param.name; });
-
-// Loudest sample of either output over `blocks` blocks of 1024; NaN once any
-// sample is not finite.
-float peakOver(FuzzHost& host, int blocks) {
-  float peak = 0.0f;
-  for (int b = 0; b < blocks; ++b) {
-    host.render(1024);
-    if (!host.lastRenderFinite(1024)) return kNaN;
-    for (int i = 0; i < 1024; ++i)
-      peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
-  }
-  return peak;
-}
 
 // The empty programs put the band filter at its 0.5 Hz floor, which single
 // precision cannot hold stably at these rates: a note's tail selected into

@@ -6,16 +6,13 @@
 #include <limits>
 #include <vector>
 
+#include "render_digest.h"
 #include "shell/quv_vst.h"
 #include "support/vst_events.h"
 
 namespace corvane::sound {
 
 namespace {
-
-intptr_t host2400(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
 
 // Collects the first difference; later ones would only repeat its cause.
 class Differ {
@@ -170,12 +167,10 @@ Lockstep::Lockstep(const SoundKernels& kernels, uint64_t seed)
 
 Lockstep::~Lockstep() = default;
 
-// splitmix64, reduced to [0, bound).
+// splitmix64, reduced to [0, bound); every call draws exactly one number,
+// bound 0 too, so what a seed does never depends on the bounds asked for.
 uint32_t Lockstep::next(uint32_t bound) {
-  uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
+  const uint64_t z = nextRandom(state_);
   return bound == 0 ? 0 : static_cast<uint32_t>(z % bound);
 }
 

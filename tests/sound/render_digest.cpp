@@ -17,22 +17,21 @@
 
 namespace corvane::sound {
 
-namespace {
-
-constexpr const char* kStressSource = "stress";
-constexpr double kTailSeconds = 10.0;
-
 intptr_t host2400(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   return opcode == vst::audioMasterVersion ? 2400 : 0;
 }
 
-// splitmix64: the same numbers with every compiler and library.
 uint64_t nextRandom(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
+
+namespace {
+
+constexpr const char* kStressSource = "stress";
+constexpr double kTailSeconds = 10.0;
 
 int below(uint64_t& state, int n) {
   return static_cast<int>(nextRandom(state) % static_cast<uint64_t>(n));

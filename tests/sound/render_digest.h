@@ -11,8 +11,16 @@
 
 #include "engine/sound_kernels.h"
 #include "shell/quv_vst.h"
+#include "vst/aeffect.h"
 
 namespace corvane::sound {
+
+// The host callback of an ordinary VST 2.4 host.
+intptr_t host2400(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float);
+
+// splitmix64: the same numbers with every compiler and library. Advances
+// `state` and returns the next number.
+uint64_t nextRandom(uint64_t& state);
 
 // How the host drives the plug-in during one render.
 struct Layout {

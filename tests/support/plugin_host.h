@@ -129,6 +129,35 @@ class PluginInstance {
     return audio;
   }
 
+  // The bank (program false) or the current program's chunk, copied.
+  std::vector<unsigned char> chunk(bool program) {
+    void* data = nullptr;
+    const auto size = static_cast<int32_t>(dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data));
+    if (data == nullptr || size <= 0) return {};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return {bytes, bytes + size};
+  }
+  // Hands the bytes back as a bank or program chunk; the bytes it took.
+  intptr_t restore(std::vector<unsigned char> bytes, bool program) {
+    return dispatch(vst::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
+                    bytes.data());
+  }
+
+  // Three notes held for `heldBlocks` host blocks of 512, then released for
+  // eight; both outputs, one after the other per part.
+  std::vector<float> playPhrase(int32_t heldBlocks) {
+    sendMidi({{0, 0x90, 55, 100}, {37, 0x90, 62, 100}, {74, 0x90, 70, 100}});
+    Audio held = render(heldBlocks * 512);
+    sendMidi({{0, 0x80, 55, 0}, {37, 0x80, 62, 0}, {74, 0x80, 70, 0}});
+    Audio released = render(8 * 512);
+    std::vector<float> out;
+    for (const Audio* audio : {&held, &released}) {
+      out.insert(out.end(), audio->first.begin(), audio->first.end());
+      out.insert(out.end(), audio->second.begin(), audio->second.end());
+    }
+    return out;
+  }
+
   vst::AEffect* effect;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
 #include "tools/corvane-render/preset_file.h"
 
@@ -34,7 +35,7 @@ PresetFile probePreset(PresetKind kind, bool opaque) {
   PresetFile p;
   p.kind = kind;
   p.opaque = opaque;
-  p.pluginId = 0x50726231;  // 'Prb1'
+  p.pluginId = probe::kUniqueId;
   if (kind == PresetKind::bank) {
     p.version = 2;
     p.currentProgram = 1;
@@ -67,7 +68,7 @@ TEST(PresetFiles, ChunksOfAPluginTravelAsFxpAndFxb) {
   const PresetFile program = readPreset(scratch("probe.fxp"));
   EXPECT_EQ(program.kind, PresetKind::program);
   EXPECT_TRUE(program.opaque);
-  EXPECT_EQ(program.pluginId, 0x50726231);
+  EXPECT_EQ(program.pluginId, probe::kUniqueId);
   EXPECT_EQ(program.pluginVersion, 1);
   EXPECT_EQ(program.numParams, 2);
   EXPECT_EQ(program.programs.at(0).name, "Alto Sax");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/tools/smf_builder.h"
+#include "tools/corvane-render/big_endian.h"
 
 using render::parsePreset;
 using render::PresetFile;
@@ -21,10 +22,7 @@ namespace {
 
 constexpr int32_t kId = 0x7176727A;  // 'qvrz'
 
-uint32_t big32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
-         static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
-}
+uint32_t big32(const Bytes& b, size_t at) { return render::readBigEndian32(b.data() + at); }
 
 uint32_t floatBits(float v) {
   uint32_t bits;
