@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-tool=$build/tools/corvane-render/corvane-render
+tool=$build/corvane-render/corvane-render
 corvane=$build/Corvane.so
 for f in "$tool" "$corvane"; do
   [ -f "$f" ] || { echo "render_bench.sh: $f is not built (cmake --build $build)" >&2; exit 1; }

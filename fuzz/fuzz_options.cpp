@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/options.h"
+#include "corvane-render/options.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/preset_file.h"
+#include "corvane-render/preset_file.h"
 
 namespace {
 

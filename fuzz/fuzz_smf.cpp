@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/corvane-render/smf_reader.h"
+#include "corvane-render/smf_reader.h"
 
 namespace {
 

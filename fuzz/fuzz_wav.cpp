@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/corvane-render/wav_reader.h"
+#include "corvane-render/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   render::WavData wav;

@@ -33,9 +33,9 @@ while [ $# -gt 0 ]; do
 done
 out=${out:-$native/cross-check}
 
-native_tool=$native/tools/corvane-render/corvane-render
+native_tool=$native/corvane-render/corvane-render
 native_plugin=$native/Corvane.so
-win_tool=$win64/tools/corvane-render/corvane-render.exe
+win_tool=$win64/corvane-render/corvane-render.exe
 win_plugin=$win64/Corvane.dll
 wine_run=$root/cmake/wine-run.sh
 

@@ -11,7 +11,7 @@ CMake (corvane_folder_library and target_link_libraries of the corvane_*
 libraries). The rules: dsp/ and vst/ use nothing of ours, engine/ only dsp/,
 shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
 engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
-hands over), tools/ vst/ and the sound-design text of shell/; no cycle; and no
+hands over), corvane-render/ vst/ and the sound-design text of shell/; no cycle; and no
 editor, host-window or Win32 name in engine/ or dsp/. KNOWN lists what may
 still break a rule for a while: the check fails on anything else, and on a
 KNOWN entry that no longer happens (take it out of the list then).
@@ -26,14 +26,14 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 PICTURE = "docs/structure.svg"
-LAYERS = ["vst", "dsp", "engine", "shell", "editor", "tools"]
+LAYERS = ["vst", "dsp", "engine", "shell", "editor", "corvane-render"]
 ALLOWED = {
     "vst": set(),
     "dsp": set(),
     "engine": {"dsp"},
     "shell": {"engine", "dsp", "vst", "editor"},
     "editor": {"engine", "dsp", "vst"},
-    "tools": {"vst", "shell"},
+    "corvane-render": {"vst", "shell"},
 }
 LIBRARIES = {
     "corvane_vst": "vst",
@@ -42,7 +42,7 @@ LIBRARIES = {
     "corvane_shell": "shell",
     "corvane_sound_design_text": "shell",
     "corvane_editor": "editor",
-    "corvane_render_lib": "tools",
+    "corvane_render_lib": "corvane-render",
 }
 # Editor, host-window and Win32 names that have no place in the sound code.
 # (The core's controlCallback is no such name: a function over the core that
@@ -120,7 +120,7 @@ def problems(includes, links, names):
 
 
 def svg(includes, links, names, broken):
-    at = {"editor": (40, 60), "tools": (470, 60), "shell": (250, 180), "vst": (470, 240),
+    at = {"editor": (40, 60), "corvane-render": (470, 60), "shell": (250, 180), "vst": (470, 240),
           "engine": (250, 300), "dsp": (250, 420)}
     # How far an edge bows from the straight line, where a straight one would
     # cross another folder's box.

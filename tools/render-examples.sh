@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-tool=$build/tools/corvane-render/corvane-render
+tool=$build/corvane-render/corvane-render
 plugin=$build/Corvane.so
 
 if [ ! -x "$tool" ] || [ ! -f "$plugin" ]; then

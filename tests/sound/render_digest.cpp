@@ -9,10 +9,10 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/corvane-render/event_schedule.h"
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/render_loop.h"
-#include "tools/corvane-render/smf_reader.h"
+#include "corvane-render/event_schedule.h"
+#include "corvane-render/file_io.h"
+#include "corvane-render/render_loop.h"
+#include "corvane-render/smf_reader.h"
 #include "vst/aeffect.h"
 
 namespace corvane::sound {

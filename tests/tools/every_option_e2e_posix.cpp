@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "corvane-render/preset_file.h"
 #include "shell/sound_design_text.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
-#include "tools/corvane-render/preset_file.h"
 
 using namespace render_test;
 

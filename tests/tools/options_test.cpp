@@ -1,4 +1,4 @@
-#include "tools/corvane-render/options.h"
+#include "corvane-render/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/corvane-render/plugin_info.h"
+#include "corvane-render/plugin_info.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "corvane-render/file_io.h"
+#include "corvane-render/wav_analysis.h"
 #include "tests/tools/tool_run.h"
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/wav_analysis.h"
 
 using namespace render_test;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane-render/preset_file.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
-#include "tools/corvane-render/preset_file.h"
 
 using namespace render_test;
 using render::PresetFile;

@@ -1,6 +1,6 @@
 // .fxp and .fxb files: the bytes on disk, round trips, and every way a file
 // can lie about its sizes.
-#include "tools/corvane-render/preset_file.h"
+#include "corvane-render/preset_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane-render/big_endian.h"
 #include "tests/tools/smf_builder.h"
-#include "tools/corvane-render/big_endian.h"
 
 using render::parsePreset;
 using render::PresetFile;

@@ -1,13 +1,13 @@
-#include "tools/corvane-render/render_loop.h"
+#include "corvane-render/render_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "corvane-render/event_schedule.h"
+#include "corvane-render/host_callback.h"
 #include "tests/tools/probe/probe_effect.h"
-#include "tools/corvane-render/event_schedule.h"
-#include "tools/corvane-render/host_callback.h"
 
 using namespace render;
 

@@ -1,4 +1,4 @@
-#include "tools/corvane-render/smf_reader.h"
+#include "corvane-render/smf_reader.h"
 
 #include <gtest/gtest.h>
 

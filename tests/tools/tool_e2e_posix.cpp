@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "corvane-render/wav_analysis.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/smf_builder.h"
 #include "tests/tools/tool_run.h"
-#include "tools/corvane-render/wav_analysis.h"
 
 using namespace render_test;
 

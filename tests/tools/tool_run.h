@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane-render/file_io.h"
+#include "corvane-render/wav_reader.h"
 #include "tests/tools/smf_builder.h"
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/wav_reader.h"
 
 namespace render_test {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/wav_analysis.h"
-#include "tools/corvane-render/wav_format.h"
-#include "tools/corvane-render/wav_reader.h"
-#include "tools/corvane-render/wav_writer.h"
+#include "corvane-render/file_io.h"
+#include "corvane-render/wav_analysis.h"
+#include "corvane-render/wav_format.h"
+#include "corvane-render/wav_reader.h"
+#include "corvane-render/wav_writer.h"
 
 using namespace render;
 

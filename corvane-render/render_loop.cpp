@@ -1,4 +1,4 @@
-#include "tools/corvane-render/render_loop.h"
+#include "corvane-render/render_loop.h"
 
 #include <algorithm>
 #include <chrono>

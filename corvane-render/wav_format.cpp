@@ -1,4 +1,4 @@
-#include "tools/corvane-render/wav_format.h"
+#include "corvane-render/wav_format.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "tools/corvane-render/progress.h"
+#include "corvane-render/progress.h"
 
 namespace render {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/status.h"
-#include "tools/corvane-render/wav_format.h"
+#include "corvane-render/status.h"
+#include "corvane-render/wav_format.h"
 
 namespace render {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/corvane-render/smf_reader.h"
+#include "corvane-render/smf_reader.h"
 #include "vst/aeffect.h"
 
 namespace render {

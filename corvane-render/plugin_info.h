@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/plugin_host.h"
-#include "tools/corvane-render/status.h"
+#include "corvane-render/plugin_host.h"
+#include "corvane-render/status.h"
 
 namespace render {
 

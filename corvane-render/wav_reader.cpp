@@ -1,4 +1,4 @@
-#include "tools/corvane-render/wav_reader.h"
+#include "corvane-render/wav_reader.h"
 
 #include <algorithm>
 #include <cstring>

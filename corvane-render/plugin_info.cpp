@@ -1,10 +1,10 @@
-#include "tools/corvane-render/plugin_info.h"
+#include "corvane-render/plugin_info.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 
-#include "tools/corvane-render/text_format.h"
+#include "corvane-render/text_format.h"
 
 namespace render {
 namespace {

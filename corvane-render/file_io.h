@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/status.h"
+#include "corvane-render/status.h"
 
 namespace render {
 

@@ -1,4 +1,4 @@
-#include "tools/corvane-render/file_io.h"
+#include "corvane-render/file_io.h"
 
 #include <cerrno>
 #include <cstdio>

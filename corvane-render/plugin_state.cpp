@@ -1,12 +1,12 @@
-#include "tools/corvane-render/plugin_state.h"
+#include "corvane-render/plugin_state.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "corvane-render/file_io.h"
+#include "corvane-render/plugin_info.h"
 #include "shell/sound_design_text.h"
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/plugin_info.h"
 
 namespace render {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tools/corvane-render/plugin_host.h"
-#include "tools/corvane-render/preset_file.h"
-#include "tools/corvane-render/status.h"
+#include "corvane-render/plugin_host.h"
+#include "corvane-render/preset_file.h"
+#include "corvane-render/status.h"
 
 namespace render {
 

@@ -1,12 +1,12 @@
-#include "tools/corvane-render/preset_file.h"
+#include "corvane-render/preset_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "tools/corvane-render/big_endian.h"
-#include "tools/corvane-render/plugin_info.h"
-#include "tools/corvane-render/text_format.h"
+#include "corvane-render/big_endian.h"
+#include "corvane-render/plugin_info.h"
+#include "corvane-render/text_format.h"
 
 namespace render {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "tools/corvane-render/event_schedule.h"
-#include "tools/corvane-render/status.h"
+#include "corvane-render/event_schedule.h"
+#include "corvane-render/status.h"
 #include "vst/aeffect.h"
 
 namespace render {

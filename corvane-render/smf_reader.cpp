@@ -1,10 +1,10 @@
-#include "tools/corvane-render/smf_reader.h"
-#include "tools/corvane-render/big_endian.h"
+#include "corvane-render/smf_reader.h"
+#include "corvane-render/big_endian.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/corvane-render/text_format.h"
+#include "corvane-render/text_format.h"
 
 namespace render {
 namespace {

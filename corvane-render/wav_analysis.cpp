@@ -1,9 +1,9 @@
-#include "tools/corvane-render/wav_analysis.h"
+#include "corvane-render/wav_analysis.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/corvane-render/text_format.h"
+#include "corvane-render/text_format.h"
 
 namespace render {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/options.h"
-#include "tools/corvane-render/platform.h"
-#include "tools/corvane-render/run.h"
+#include "corvane-render/options.h"
+#include "corvane-render/platform.h"
+#include "corvane-render/run.h"
 
 int main(int argc, char** argv) {
   try {

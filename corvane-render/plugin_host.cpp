@@ -1,10 +1,10 @@
-#include "tools/corvane-render/plugin_host.h"
+#include "corvane-render/plugin_host.h"
 
 #include <cstring>
 
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/platform.h"
-#include "tools/corvane-render/text_format.h"
+#include "corvane-render/file_io.h"
+#include "corvane-render/platform.h"
+#include "corvane-render/text_format.h"
 
 namespace render {
 namespace {
@@ -27,10 +27,10 @@ std::string directoryOf(const std::string& path) {
 std::vector<std::string> defaultPluginCandidates(const std::string& executable) {
   const std::string name = defaultPluginFileName();
   if (executable.empty()) return {name};
-  // The tool sits in tools/corvane-render/ of the build tree; the plug-in at its top.
+  // The tool sits in corvane-render/ of the build tree; the plug-in at its top.
   const std::string here = directoryOf(executable);
   const char separator = executable.find('\\') != std::string::npos ? '\\' : '/';
-  return {here + separator + name, directoryOf(directoryOf(here)) + separator + name};
+  return {here + separator + name, directoryOf(here) + separator + name};
 }
 
 Status loadPlugin(const std::string& path, Plugin& plugin) {

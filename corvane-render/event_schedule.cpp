@@ -1,4 +1,4 @@
-#include "tools/corvane-render/event_schedule.h"
+#include "corvane-render/event_schedule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/corvane-render/host_callback.h"
+#include "corvane-render/host_callback.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,23 +1,23 @@
-#include "tools/corvane-render/run.h"
+#include "corvane-render/run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "tools/corvane-render/event_schedule.h"
-#include "tools/corvane-render/file_io.h"
-#include "tools/corvane-render/platform.h"
-#include "tools/corvane-render/plugin_host.h"
-#include "tools/corvane-render/plugin_info.h"
-#include "tools/corvane-render/plugin_state.h"
-#include "tools/corvane-render/progress.h"
-#include "tools/corvane-render/render_loop.h"
-#include "tools/corvane-render/smf_reader.h"
-#include "tools/corvane-render/text_format.h"
-#include "tools/corvane-render/wav_analysis.h"
-#include "tools/corvane-render/wav_reader.h"
-#include "tools/corvane-render/wav_writer.h"
+#include "corvane-render/event_schedule.h"
+#include "corvane-render/file_io.h"
+#include "corvane-render/platform.h"
+#include "corvane-render/plugin_host.h"
+#include "corvane-render/plugin_info.h"
+#include "corvane-render/plugin_state.h"
+#include "corvane-render/progress.h"
+#include "corvane-render/render_loop.h"
+#include "corvane-render/smf_reader.h"
+#include "corvane-render/text_format.h"
+#include "corvane-render/wav_analysis.h"
+#include "corvane-render/wav_reader.h"
+#include "corvane-render/wav_writer.h"
 
 #ifndef CORVANE_RENDER_VERSION
 #define CORVANE_RENDER_VERSION "unknown"

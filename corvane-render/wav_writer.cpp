@@ -1,4 +1,4 @@
-#include "tools/corvane-render/wav_writer.h"
+#include "corvane-render/wav_writer.h"
 
 #include <cerrno>
 #include <cstring>

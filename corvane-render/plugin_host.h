@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/host_callback.h"
-#include "tools/corvane-render/status.h"
+#include "corvane-render/host_callback.h"
+#include "corvane-render/status.h"
 #include "vst/aeffect.h"
 
 namespace render {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/corvane-render/platform.h"
+#include "corvane-render/platform.h"
 
 namespace render {
 

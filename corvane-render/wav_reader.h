@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/corvane-render/wav_format.h"
+#include "corvane-render/wav_format.h"
 
 namespace render {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/corvane-render/options.h"
+#include "corvane-render/options.h"
 
 namespace render {
 

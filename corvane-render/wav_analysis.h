@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/corvane-render/wav_reader.h"
+#include "corvane-render/wav_reader.h"
 
 namespace render {
 

@@ -1,9 +1,9 @@
-#include "tools/corvane-render/options.h"
+#include "corvane-render/options.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "tools/corvane-render/preset_file.h"
+#include "corvane-render/preset_file.h"
 
 namespace render {
 namespace {
