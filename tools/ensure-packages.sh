@@ -4,12 +4,14 @@
 # through sudo otherwise; when neither can be done it names the packages and
 # fails. Nothing is installed, and no network is needed, when all are there.
 #
-#   tools/ensure-packages.sh build|tests|report
+#   tools/ensure-packages.sh build|tests|report|voicing
 #
 #   build   what building the native plug-in and corvane-render needs
 #   tests   everything tools/run-all-tests.sh builds and runs
 #   report  what tools/program-report needs (the build set, numpy, matplotlib,
 #           Pillow)
+#   voicing what tools/voicing needs (the report set, scipy, fluidsynth and
+#           three General MIDI SoundFonts)
 set -euo pipefail
 
 build=(cmake ninja-build g++ libgtest-dev)
@@ -21,16 +23,19 @@ tests=(
   python3 bsdutils util-linux valgrind
 )
 report=("${build[@]}" python3 python3-numpy python3-matplotlib python3-pil)
+voicing=("${report[@]}" python3-scipy fluidsynth fluid-soundfont-gm
+  musescore-general-soundfont-lossless timgm6mb-soundfont)
 
 case ${1:-} in
   build) wanted=("${build[@]}") ;;
   tests) wanted=("${tests[@]}") ;;
   report) wanted=("${report[@]}") ;;
+  voicing) wanted=("${voicing[@]}") ;;
   -h | --help)
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
+    sed -n '2,14s/^# \{0,1\}//p' "$0"
     exit 0 ;;
   *)
-    echo "ensure-packages.sh: name a set: build, tests or report (see --help)" >&2
+    echo "ensure-packages.sh: name a set: build, tests, report or voicing (see --help)" >&2
     exit 2 ;;
 esac
 

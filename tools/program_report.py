@@ -423,12 +423,13 @@ def markdown(path, names, notes, chords, spectrograms):
 class Progress:
     """One line on a terminal, rewritten as the work goes on; nothing otherwise."""
 
-    def __init__(self):
+    def __init__(self, tool="program-report"):
         self.shown = sys.stderr.isatty()
+        self.tool = tool
 
     def show(self, text):
         if self.shown:
-            sys.stderr.write(f"\rprogram-report: {text:<60}")
+            sys.stderr.write(f"\r{self.tool}: {text:<60}")
             sys.stderr.flush()
 
     def end(self):
