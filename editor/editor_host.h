@@ -27,9 +27,14 @@ class EditorHost {
  public:
   // Construction of the plug-in has finished: values may be read and sent.
   virtual bool ready() const = 0;
-  // Holds the engine still while the editor reads parameters from it.
+  // Holds the engine still while the editor reads the parameter cache, which
+  // the host's read-backs write.
   virtual void beginRead() = 0;
   virtual void endRead() = 0;
+  // Parameter index's value (0..1) and display text, as the host reads them;
+  // text has room for kParameterTextSize characters. Takes its own hold, so it
+  // is never called inside one.
+  virtual float readValue(int32_t index, char* text) = 0;
   // Sets a parameter as the host's setParameter does; with remember, value
   // also becomes paramCache[index] inside the change.
   virtual void sendValue(int32_t index, float value, bool remember) = 0;
@@ -42,7 +47,7 @@ class EditorHost {
   ~EditorHost() = default;
 };
 
-// The engine held still for reading for as long as it lives.
+// The parameter cache held still for reading for as long as it lives.
 class HostReadScope {
  public:
   explicit HostReadScope(EditorHost& host) : host_(host) { host_.beginRead(); }

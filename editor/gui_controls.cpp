@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "dsp/numeric.h"
-#include "engine/engine.h"
 
 namespace corvane {
 
@@ -44,7 +43,7 @@ ScaledRect scaledRect(const GuiControl& control, float scale) {
   return r;
 }
 
-void addControl(EditorState& state, PluginCore& core, GuiControl& control) {
+void addControl(EditorState& state, PluginCore& core, EditorHost& host, GuiControl& control) {
   if (!state.controlList) {
     state.controlList = &control;
   } else {
@@ -54,7 +53,7 @@ void addControl(EditorState& state, PluginCore& core, GuiControl& control) {
   }
   if (isBound(control)) {
     char scratch[kParameterTextSize] = {};
-    float value = readParameter(core, control.paramIndex, scratch);
+    float value = host.readValue(control.paramIndex, scratch);
     if (core.paramCache) core.paramCache[control.paramIndex] = value;
   }
   control.changed = 1;

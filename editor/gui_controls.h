@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dsp/parameters.h"
+#include "editor/editor_host.h"
 #include "editor/editor_state.h"
 #include "engine/plugin_core.h"
 #include "vst/aeffect.h"
@@ -28,8 +29,8 @@ float currentValue(const PluginCore& core, const GuiControl& control);
 ScaledRect scaledRect(const GuiControl& control, float scale);
 
 // Appends a control to the editor's list, primes the parameter cache from the
-// engine when the control is bound, and marks it for repaint.
-void addControl(EditorState& state, PluginCore& core, GuiControl& control);
+// host's read when the control is bound, and marks it for repaint.
+void addControl(EditorState& state, PluginCore& core, EditorHost& host, GuiControl& control);
 
 // Whether the point lies in the rectangle, edges included.
 bool containsPoint(const ScaledRect& r, int32_t x, int32_t y);

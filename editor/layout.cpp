@@ -4,7 +4,6 @@
 
 #include "editor/editor_host.h"
 #include "editor/gui_controls.h"
-#include "engine/engine.h"
 #include "engine/parameter_table.h"
 
 namespace corvane {
@@ -49,8 +48,7 @@ void setLabel(GuiControl& c, const char* text, int32_t x, int32_t y, int32_t w, 
 
 }  // namespace
 
-void layoutControls(EditorState& state, PluginCore& core) {
-  if (!core.engine) return;
+void layoutControls(EditorState& state, PluginCore& core, EditorHost& host) {
   GuiControl* slots = state.controls;
   std::memset(static_cast<void*>(slots), 0, sizeof(GuiControl) * kNumControls);
   state.frameColour = kFrameColour;
@@ -62,12 +60,12 @@ void layoutControls(EditorState& state, PluginCore& core) {
   title.style = styleCallback;
   title.paramIndex = kTitleControlIndex;
   title.range = kLabelRange;
-  addControl(state, core, title);
+  addControl(state, core, host, title);
 
   GuiControl& group = slots[1];
   setLabel(group, "Filter", title.x + title.width + kGap, title.y, 116, 20);
   group.range = kLabelRange;
-  addControl(state, core, group);
+  addControl(state, core, host, group);
 
   const GuiControl* previous = nullptr;
   for (int i = 0; i < 6; ++i) {
@@ -90,12 +88,12 @@ void layoutControls(EditorState& state, PluginCore& core) {
     knob.accentColour = kKnobColours[i].accent;
     knob.paramIndex = i;
     knob.range = kKnobRange;
-    addControl(state, core, knob);
+    addControl(state, core, host, knob);
 
     GuiControl& caption = slots[3 + 2 * i];
     setLabel(caption, kParameterTable[i].caption, knob.x, knob.y + kCaptionOffset, kKnobSize,
              kCaptionHeight);
-    addControl(state, core, caption);
+    addControl(state, core, host, caption);
     previous = &knob;
   }
 }

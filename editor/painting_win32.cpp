@@ -7,7 +7,6 @@
 #include "editor/gui_controls.h"
 #include "editor/knob_geometry.h"
 #include "editor/quv_gui.h"
-#include "engine/engine.h"
 
 namespace corvane {
 
@@ -41,7 +40,6 @@ int32_t scaleEdge(int64_t units, float scale) {
 }
 
 void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRect& r, float v) {
-  const PluginCore& core = *editor.core;
   const KnobGeometry g = knobGeometry(r, v);
   selectPen(dc, g.penWidth, kTrackColour);
   drawArc(dc, g.track);
@@ -57,12 +55,7 @@ void drawKnob(quvGui& editor, HDC dc, const GuiControl& control, const ScaledRec
   if (control.fontHeight == 0) return;
   replaceObject(dc, makeControlFont(r.fontHeight, control.style));
   char text[kParameterTextSize] = {};
-  {
-    // The audio thread writes the program's live settings (controllers 20
-    // and 21) and host threads change it: read under the hold.
-    HostReadScope read(*editor.host);
-    readParameter(core, control.paramIndex, text);
-  }
+  editor.host->readValue(control.paramIndex, text);
   text[kParameterTextSize - 1] = 0;
   drawCentredText(dc, r.x, r.y, r.w, r.h, text, control.accentColour);
 }
@@ -86,10 +79,9 @@ void renderBackBuffer(quvGui& editor, HDC dc, int32_t width, int32_t height) {
 
   if (state.fullRepaintCount != 0) {
     if (core.paramCache) {
-      HostReadScope read(*editor.host);
       char scratch[kParameterTextSize] = {};
       for (int32_t i = 0; i < core.numParams && i < kNumParameters; ++i)
-        core.paramCache[i] = readParameter(core, i, scratch);
+        core.paramCache[i] = editor.host->readValue(i, scratch);
     }
     Rectangle(dc, 0, 0, width, height);
     for (const GuiControl* c = state.controlList; c; c = c->next)

@@ -4,7 +4,6 @@
 #include "editor/drag.h"
 #include "editor/gui_controls.h"
 #include "editor/message_codes.h"
-#include "engine/engine.h"
 
 namespace corvane {
 

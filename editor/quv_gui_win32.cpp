@@ -83,10 +83,7 @@ bool quvGui::open(void* parentWindow) {
   const bool replacesWindow = window_ != nullptr;
   abandonDrag(link(), pointer);  // a drag in the old window ends for the host
   releaseWindow();
-  if (!windowClassName[0]) {
-    HostReadScope read(*host);  // the layout reads every parameter
-    layoutControls(*state, *core);
-  }
+  if (!windowClassName[0]) layoutControls(*state, *core, *host);
 
   osVersion = OSVERSIONINFOEXA{};
   osVersion.dwOSVersionInfoSize = sizeof osVersion;

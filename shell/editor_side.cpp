@@ -12,6 +12,13 @@ void quvVst::beginRead() { gate.beginHold(); }
 
 void quvVst::endRead() { gate.endHold(); }
 
+float quvVst::readValue(int32_t index, char* text) {
+  // The audio thread writes the program's live settings (controllers 20 and
+  // 21) and host threads change them: read under the hold.
+  ReadScope read(gate);
+  return readParameter(core, index, text);
+}
+
 void quvVst::sendValue(int32_t index, float value, bool remember) {
   changeFromOutside(index, value, [&] {
     if (remember) core.paramCache[index] = value;

@@ -74,6 +74,7 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   bool ready() const override;
   void beginRead() override;
   void endRead() override;
+  float readValue(int32_t index, char* text) override;
   void sendValue(int32_t index, float value, bool remember) override;
   void noteToHost(HostNote note, int32_t index, float value) override;
   void repaint() override;

@@ -57,6 +57,14 @@ class CoreFixture : public ::testing::Test, public EditorHost {
   bool ready() const override { return readyFlag.load() != 0; }
   void beginRead() override { gate.beginHold(); }
   void endRead() override { gate.endHold(); }
+  float readValue(int32_t index, char* text) override {
+    if (hostValues) {
+      text[0] = 0;
+      return hostValues[index];
+    }
+    ReadScope read(gate);
+    return readParameter(core, index, text);
+  }
   void sendValue(int32_t index, float value, bool remember) override {
     changeParameter(core, gate, index, value, [&] {
       if (remember) core.paramCache[index] = value;
@@ -91,6 +99,8 @@ class CoreFixture : public ::testing::Test, public EditorHost {
   UpdateGate gate;
   int fakeWindow = 0;
   int repaints = 0;
+  // When set, the host answers reads from here and never touches the engine.
+  const float* hostValues = nullptr;
   std::vector<CallbackCall> calls;
   std::vector<HostNoteCall> notes;
   static inline CoreFixture* recorder = nullptr;

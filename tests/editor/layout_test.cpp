@@ -41,7 +41,7 @@ const Expected kPanel[kNumControls] = {
 };
 
 TEST_F(LayoutTest, BuildsTheFourteenControlsInListOrder) {
-  layoutControls(editorState, core);
+  layoutControls(editorState, core, *this);
   EXPECT_EQ(editorState.frameColour, 0x555555u);
   EXPECT_EQ(editorState.backgroundColour, 0x888888u);
   const GuiControl* c = editorState.controlList;
@@ -75,7 +75,7 @@ TEST_F(LayoutTest, BuildsTheFourteenControlsInListOrder) {
 TEST_F(LayoutTest, PrimesTheCacheFromTheEngineButNotForTheTitle) {
   for (float& v : paramCache) v = -1.0f;
   char text[64];
-  layoutControls(editorState, core);
+  layoutControls(editorState, core, *this);
   for (int i = 0; i < kNumParameters; ++i)
     EXPECT_EQ(paramCache[i], readParameter(core, i, text)) << i;
   // The title's index 100 is no parameter: its value is its own.
@@ -84,8 +84,23 @@ TEST_F(LayoutTest, PrimesTheCacheFromTheEngineButNotForTheTitle) {
   EXPECT_EQ(currentValue(core, control(0)), 0.75f);
 }
 
+// A UI in another process (an LV2 host's) has no engine: the layout must get
+// every value from the host's read alone.
+TEST_F(LayoutTest, PrimesTheCacheFromTheHostAloneWithoutAnEngine) {
+  const float answers[kNumParameters] = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f};
+  hostValues = answers;
+  Engine* engine = core.engine;
+  core.engine = nullptr;
+  layoutControls(editorState, core, *this);
+  core.engine = engine;
+  for (int i = 0; i < kNumParameters; ++i) EXPECT_EQ(paramCache[i], answers[i]) << i;
+  int count = 0;
+  for (const GuiControl* c = editorState.controlList; c; c = c->next) ++count;
+  EXPECT_EQ(count, kNumControls);
+}
+
 TEST_F(LayoutTest, FillsTheEditorWithItsMargins) {
-  layoutControls(editorState, core);
+  layoutControls(editorState, core, *this);
   int32_t right = 0, bottom = 0, left = 1000, top = 1000;
   for (const GuiControl* c = editorState.controlList; c; c = c->next) {
     right = std::max(right, c->x + c->width);
@@ -105,8 +120,8 @@ TEST_F(LayoutTest, AddControlAppendsAndPrimes) {
   second.paramIndex = 3;
   second.next = &first;  // stale link: must be cut
   paramCache[3] = -1.0f;
-  addControl(editorState, core, first);
-  addControl(editorState, core, second);
+  addControl(editorState, core, *this, first);
+  addControl(editorState, core, *this, second);
   EXPECT_EQ(editorState.controlList, &first);
   EXPECT_EQ(first.next, &second);
   EXPECT_EQ(second.next, nullptr);
@@ -117,7 +132,7 @@ TEST_F(LayoutTest, AddControlAppendsAndPrimes) {
 }
 
 TEST_F(LayoutTest, HitTestIncludesEdgesAndTakesTheFirstInListOrder) {
-  layoutControls(editorState, core);
+  layoutControls(editorState, core, *this);
   struct Case {
     int32_t x, y;
     int expected;  // position in the list, -1 for none
@@ -140,7 +155,7 @@ TEST_F(LayoutTest, HitTestIncludesEdgesAndTakesTheFirstInListOrder) {
   over.y = 0;
   over.width = 400;
   over.height = 200;
-  addControl(editorState, core, over);
+  addControl(editorState, core, *this, over);
   EXPECT_EQ(hitTest(editorState, 32, 50), &control(2));
   EXPECT_EQ(hitTest(editorState, 62, 50), &over);
 }

@@ -17,7 +17,7 @@ class PointerInputTest : public testing::CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    layoutControls(editorState, core);
+    layoutControls(editorState, core, *this);
     clearMarks();
   }
   // Centre of a control in pixels.
