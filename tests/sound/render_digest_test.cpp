@@ -2,6 +2,8 @@
 // the recorded fingerprint. A change in any sample of any render fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -83,6 +85,42 @@ TEST(RenderDigests, FileCoversEveryCaseOnce) {
   for (const auto& line : lines) ++seen[line.first];
   for (const DigestCase& c : allDigestCases()) EXPECT_EQ(seen[digestKey(c)], 1) << digestKey(c);
   EXPECT_EQ(lines.size(), allDigestCases().size());
+}
+
+// The programs whose data is given rather than voiced, and the two empty ones.
+constexpr int kFixedPrograms[] = {0, 3, 15, 18, 19};
+
+bool isFixed(int program) {
+  return std::find(std::begin(kFixedPrograms), std::end(kFixedPrograms), program) !=
+         std::end(kFixedPrograms);
+}
+
+// Their renders are pinned in a file that no tool writes: the recorded
+// digests, which the tests below hold every render to, must carry exactly
+// those lines, so that rewriting the file after a voicing change cannot move
+// them unnoticed. The pinned file names no other program.
+TEST(RenderDigests, FixedProgramsKeepTheirPinnedDigests) {
+  std::vector<std::pair<std::string, std::string>> recordedLines, pinnedLines;
+  std::string error;
+  ASSERT_TRUE(readDigestFile(digestFile(), recordedLines, error)) << error;
+  const std::string pinnedFile =
+      std::string(CORVANE_SOURCE_DIR) + "/tests/sound/fixed_program_digests.txt";
+  ASSERT_TRUE(readDigestFile(pinnedFile, pinnedLines, error)) << error;
+  const std::map<std::string, std::string> recorded(recordedLines.begin(), recordedLines.end());
+  const std::map<std::string, std::string> pinned(pinnedLines.begin(), pinnedLines.end());
+
+  size_t fixedCases = 0;
+  for (const DigestCase& c : allDigestCases()) {
+    if (!isFixed(c.program)) continue;
+    ++fixedCases;
+    const std::string key = digestKey(c);
+    const auto want = pinned.find(key);
+    const auto got = recorded.find(key);
+    ASSERT_NE(want, pinned.end()) << key << " is not pinned in " << pinnedFile;
+    ASSERT_NE(got, recorded.end()) << key << " is not recorded";
+    EXPECT_EQ(got->second, want->second) << key << ": a fixed program's sound moved";
+  }
+  EXPECT_EQ(pinned.size(), fixedCases) << pinnedFile << " pins more than the fixed programs";
 }
 
 // Every kernel this processor runs renders every source in every layout to
