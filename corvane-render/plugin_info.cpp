@@ -133,9 +133,8 @@ std::vector<std::string> programNames(const Plugin& plugin) {
   return names;
 }
 
-std::string describePrograms(const Plugin& plugin) {
+std::string describePrograms(const std::vector<std::string>& names) {
   std::string out;
-  const std::vector<std::string> names = programNames(plugin);
   for (size_t i = 0; i < names.size(); ++i) out += formatText("%3zu %s\n", i, names[i].c_str());
   return out;
 }

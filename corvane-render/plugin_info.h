@@ -1,5 +1,5 @@
-// What a plug-in says about itself: the descriptor, its parameters and its
-// program names, and program selection by name.
+// What a VST 2.4 plug-in says about itself (the descriptor, its parameters
+// and its program names), and program lookup and listing for every format.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ std::string describePlugin(const Plugin& plugin);
 std::vector<std::string> programNames(const Plugin& plugin);
 
 // The text --list-programs prints: one "NUMBER NAME" line per program.
-std::string describePrograms(const Plugin& plugin);
+std::string describePrograms(const std::vector<std::string>& names);
 
 // The program number meant by `request`: a number in range, else the first
 // exact name match, else the first match ignoring case; -1 when none.

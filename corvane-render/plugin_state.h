@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "corvane-render/plugin_backend.h"
 #include "corvane-render/plugin_host.h"
 #include "corvane-render/preset_file.h"
 #include "corvane-render/status.h"
 
 namespace render {
-
-enum class ChunkKind { bank, program };
 
 // Sends the file's bytes through effSetChunk; a 0 answer is a refused chunk.
 Status loadChunkFile(const Plugin& plugin, const std::string& path, ChunkKind kind);

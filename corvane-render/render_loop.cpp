@@ -18,21 +18,17 @@ uint64_t splitmix64(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-// Buffers the plug-in reads and writes; at least two of each, since some
-// plug-ins touch a stereo pair whatever they report.
+// The output buffers, at least two: the backends hand a stereo pair to
+// plug-ins that report fewer outputs, since some write one whatever they say.
 struct AudioBuffers {
-  std::vector<std::vector<float>> inputs, outputs;
-  std::vector<float*> inputPointers, outputPointers;
+  std::vector<std::vector<float>> outputs;
+  std::vector<float*> outputPointers;
 };
 
-void makeBuffers(AudioBuffers& b, int numInputs, int numOutputs, int frames) {
-  b.inputs.assign(static_cast<size_t>(std::max(numInputs, 2)),
-                  std::vector<float>(static_cast<size_t>(frames)));
+void makeBuffers(AudioBuffers& b, int numOutputs, int frames) {
   b.outputs.assign(static_cast<size_t>(std::max(numOutputs, 2)),
                    std::vector<float>(static_cast<size_t>(frames)));
-  b.inputPointers.clear();
   b.outputPointers.clear();
-  for (auto& v : b.inputs) b.inputPointers.push_back(v.data());
   for (auto& v : b.outputs) b.outputPointers.push_back(v.data());
 }
 
@@ -57,24 +53,6 @@ struct RenderEnd {
            (at.silentRun >= silenceToStop || frame >= lastFrame);
   }
 };
-
-// Hands the block's events over and lets the plug-in fill the outputs from
-// the (silent) inputs.
-void processBlock(vst::AEffect* effect, AudioBuffers& buffers, EventBatch& batch,
-                  const ScheduledEvent* events, size_t eventCount, int64_t blockStart, int frames) {
-  if (eventCount > 0) {
-    vst::VstEvents* record = packEvents(batch, events, eventCount, blockStart);
-    effect->dispatcher(effect, vst::effProcessEvents, 0, 0, record, 0.0f);
-  }
-  if (effect->processReplacing != nullptr) {
-    effect->processReplacing(effect, buffers.inputPointers.data(), buffers.outputPointers.data(),
-                             frames);
-  } else {
-    // The old accumulating call adds into the outputs.
-    for (auto& output : buffers.outputs) std::fill(output.begin(), output.begin() + frames, 0.0f);
-    effect->process(effect, buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
-  }
-}
 
 // How many of the block's frames belong to the render: it is cut where the
 // render ends, so the length of the output does not depend on how the blocks
@@ -103,15 +81,12 @@ int nextBlockSize(BlockSizer& sizer) {
   return 1 + static_cast<int>(splitmix64(sizer.state) % static_cast<uint64_t>(sizer.blockSize));
 }
 
-Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& events,
+Status renderEvents(PluginBackend& plugin, const std::vector<ScheduledEvent>& events,
                     int64_t musicFrames, const RenderSettings& settings, const FrameSink& sink,
                     const ProgressSink& progress, RenderStats& stats) {
   stats = RenderStats{};
-  if (effect->processReplacing == nullptr && effect->process == nullptr) {
-    return fail(ExitCode::plugin, "the plug-in has no audio processing function");
-  }
   AudioBuffers buffers;
-  makeBuffers(buffers, effect->numInputs, effect->numOutputs, settings.blockSize);
+  makeBuffers(buffers, plugin.outputCount(), settings.blockSize);
   const int channels = std::clamp(settings.channels, 1, static_cast<int>(buffers.outputs.size()));
   // The sample of the last event is part of the music, so what it starts
   // there is heard before any silence can end the render.
@@ -122,7 +97,6 @@ Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& eve
       musicEnd + static_cast<int64_t>(std::llround(settings.tailSeconds * settings.sampleRate)),
       silenceFramesToStop(settings.sampleRate)};
   BlockSizer sizer{settings.blockSize, settings.randomBlocks, settings.seed};
-  EventBatch batch;
   RenderPosition at;
   using Clock = std::chrono::steady_clock;
 
@@ -132,10 +106,9 @@ Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& eve
     size_t endEvent = at.nextEvent;
     while (endEvent < events.size() && events[endEvent].frame < blockEnd) ++endEvent;
 
-    for (auto& input : buffers.inputs) std::fill(input.begin(), input.begin() + frames, 0.0f);
     const auto start = Clock::now();
-    processBlock(effect, buffers, batch, events.data() + at.nextEvent, endEvent - at.nextEvent,
-                 at.written, frames);
+    plugin.process(events.data() + at.nextEvent, endEvent - at.nextEvent, at.written,
+                   buffers.outputPointers.data(), frames);
     stats.processSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     ++stats.blocks;
     at.nextEvent = endEvent;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "corvane-render/event_schedule.h"
+#include "corvane-render/plugin_backend.h"
 #include "corvane-render/status.h"
-#include "vst/aeffect.h"
 
 namespace render {
 
@@ -46,11 +46,11 @@ struct BlockSizer {
 };
 int nextBlockSize(BlockSizer& sizer);
 
-// Renders `events` (sorted by frame) through a resumed plug-in. The music lasts
+// Renders `events` (sorted by frame) through a started plug-in. The music lasts
 // `musicFrames`, or up to and including the last event's sample if that is
 // later. The output ends at the first frame after the music that follows 0.1 s
 // of exact silence, or `tailSeconds` after the music, whichever comes first.
-Status renderEvents(vst::AEffect* effect, const std::vector<ScheduledEvent>& events,
+Status renderEvents(PluginBackend& plugin, const std::vector<ScheduledEvent>& events,
                     int64_t musicFrames, const RenderSettings& settings, const FrameSink& sink,
                     const ProgressSink& progress, RenderStats& stats);
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "corvane-render/event_schedule.h"
 #include "corvane-render/file_io.h"
 #include "corvane-render/platform.h"
-#include "corvane-render/plugin_host.h"
 #include "corvane-render/plugin_info.h"
+#include "corvane-render/plugin_open.h"
 #include "corvane-render/plugin_state.h"
 #include "corvane-render/progress.h"
 #include "corvane-render/render_loop.h"
@@ -86,6 +87,15 @@ Status readMidi(const std::string& path, SmfFile& file) {
       [](const uint8_t* d, size_t n, SmfFile& f, std::string& e) { return parseSmf(d, n, f, e); });
 }
 
+// .fxp and .fxb files and the sound-design text belong to VST 2.4 plug-ins.
+Status vstOnly(const PluginBackend& plugin, const char* option, const Plugin*& vst) {
+  vst = plugin.vstPlugin();
+  if (vst != nullptr) return {};
+  return failFile(ExitCode::state, plugin.location(),
+                  std::string(option) + " works only with VST 2.4 plug-ins (this one is " +
+                      plugin.formatName() + ")");
+}
+
 Status applyPresets(const Plugin& plugin, const std::vector<LoadedPreset>& presets,
                     PresetKind kind) {
   for (const LoadedPreset& preset : presets) {
@@ -97,67 +107,78 @@ Status applyPresets(const Plugin& plugin, const std::vector<LoadedPreset>& prese
 }
 
 // --program: by number or by name.
-Status selectProgram(const Plugin& plugin, const std::string& program) {
-  const std::vector<std::string> names = programNames(plugin);
+Status selectProgram(PluginBackend& plugin, const std::string& program) {
+  const std::vector<std::string> names = plugin.programNames();
   const int number = findProgram(names, program);
   if (number < 0) {
     return fail(ExitCode::usage, "--program: the plug-in has no program \"" + program +
                                      "\" (it has " + std::to_string(names.size()) +
                                      "; see --list-programs)");
   }
-  dispatch(plugin, vst::effSetProgram, 0, number);
+  plugin.selectProgram(number);
   return {};
 }
 
 // Every --param, in the order given.
-Status setParameters(const Plugin& plugin, const std::vector<ParamSetting>& params) {
+Status setParameters(PluginBackend& plugin, const std::vector<ParamSetting>& params) {
   for (const ParamSetting& p : params) {
-    if (p.index >= plugin.effect->numParams || plugin.effect->setParameter == nullptr) {
+    if (p.index >= plugin.parameterCount()) {
       return fail(ExitCode::usage, formatText("--param %d: the plug-in has %d parameters", p.index,
-                                              plugin.effect->numParams));
+                                              plugin.parameterCount()));
     }
-    plugin.effect->setParameter(plugin.effect, p.index, p.value);
+    plugin.setParameter(p.index, p.value);
   }
   return {};
 }
 
-// Program, chunks and parameters, in the order the help text gives. Preset
-// files are all read and checked before the first is handed over.
-Status applyState(const Plugin& plugin, const Options& options) {
-  std::vector<LoadedPreset> presets(options.loadPresets.size());
-  for (size_t k = 0; k < presets.size(); ++k) {
-    Status s = readPresetFile(plugin, options.loadPresets[k], presets[k]);
-    if (!s.ok()) return s;
+// Reads and checks every --load-preset before the first is handed over.
+Status readPresets(const PluginBackend& plugin, const Options& options,
+                   std::vector<LoadedPreset>& presets) {
+  if (options.loadPresets.empty()) return {};
+  const Plugin* vst = nullptr;
+  Status s = vstOnly(plugin, "--load-preset", vst);
+  presets.resize(options.loadPresets.size());
+  for (size_t k = 0; k < presets.size() && s.ok(); ++k) {
+    s = readPresetFile(*vst, options.loadPresets[k], presets[k]);
   }
+  return s;
+}
+
+// Program, chunks and parameters, in the order the help text gives.
+Status applyState(PluginBackend& plugin, const Options& options) {
+  std::vector<LoadedPreset> presets;
+  Status s = readPresets(plugin, options, presets);
+  if (!s.ok()) return s;
+  const Plugin* vst = plugin.vstPlugin();
   if (!options.loadBank.empty()) {
-    Status s = loadChunkFile(plugin, options.loadBank, ChunkKind::bank);
+    s = plugin.loadStateFile(options.loadBank, ChunkKind::bank);
     if (!s.ok()) return s;
   }
-  Status s = applyPresets(plugin, presets, PresetKind::bank);
+  if (vst != nullptr) s = applyPresets(*vst, presets, PresetKind::bank);
   if (!s.ok()) return s;
   if (options.program) {
     s = selectProgram(plugin, *options.program);
     if (!s.ok()) return s;
   }
   if (!options.loadProgram.empty()) {
-    s = loadChunkFile(plugin, options.loadProgram, ChunkKind::program);
+    s = plugin.loadStateFile(options.loadProgram, ChunkKind::program);
     if (!s.ok()) return s;
   }
-  s = applyPresets(plugin, presets, PresetKind::program);
+  if (vst != nullptr) s = applyPresets(*vst, presets, PresetKind::program);
   if (!s.ok()) return s;
   return setParameters(plugin, options.params);
 }
 
-Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& midi,
+Status renderFile(PluginBackend& plugin, const Options& options, const SmfFile& midi,
                   RenderStats& stats) {
-  const vst::AEffect& effect = *plugin.effect;
-  if (effect.numOutputs <= 0) {
-    return failFile(ExitCode::plugin, plugin.path, "the plug-in has no audio outputs");
+  const int outputs = plugin.outputCount();
+  if (outputs <= 0) {
+    return failFile(ExitCode::plugin, plugin.location(), "the plug-in has no audio outputs");
   }
   WavFormat format;
   format.sampleFormat = options.pcm16 ? SampleFormat::pcm16 : SampleFormat::float32;
-  format.channels = static_cast<uint16_t>(options.allOutputs ? std::min(effect.numOutputs, 65535)
-                                                             : std::min(effect.numOutputs, 2));
+  format.channels =
+      static_cast<uint16_t>(options.allOutputs ? std::min(outputs, 65535) : std::min(outputs, 2));
   format.sampleRate = static_cast<uint32_t>(options.sampleRate);
 
   const int64_t musicFrames = secondsToFrame(midi.lengthSeconds, options.sampleRate);
@@ -187,16 +208,16 @@ Status renderFile(const Plugin& plugin, const Options& options, const SmfFile& m
   progress.musicFrames = musicFrames;
   progress.sampleRate = options.sampleRate;
 
-  dispatch(plugin, vst::effMainsChanged, 0, 1);
-  dispatch(plugin, vst::effStartProcess);
-  s = renderEvents(
-      plugin.effect, scheduleEvents(midi, options.sampleRate), musicFrames, settings,
-      [&](const float* const* channels, uint32_t count) {
-        return appendWav(writer, channels, count);
-      },
-      [&](int64_t done) { showProgress(progress, done); }, stats);
-  dispatch(plugin, vst::effStopProcess);
-  dispatch(plugin, vst::effMainsChanged, 0, 0);
+  s = plugin.start();
+  if (s.ok()) {
+    s = renderEvents(
+        plugin, scheduleEvents(midi, options.sampleRate), musicFrames, settings,
+        [&](const float* const* channels, uint32_t count) {
+          return appendWav(writer, channels, count);
+        },
+        [&](int64_t done) { showProgress(progress, done); }, stats);
+    plugin.stop();
+  }
   endProgress(progress);
   if (!s.ok()) {
     abandonWav(writer);
@@ -212,47 +233,37 @@ void printTiming(const RenderStats& stats, int sampleRate) {
               audioSeconds, stats.processSeconds, factor);
 }
 
-// The plug-in --plugin names, or the first Corvane found beside the tool.
-Status findPlugin(const Options& options, const std::string& executable, std::string& path) {
-  path = options.plugin;
-  if (!path.empty()) return {};
-  const std::vector<std::string> candidates = defaultPluginCandidates(executable);
-  for (const std::string& candidate : candidates) {
-    if (fileExists(candidate)) {
-      path = candidate;
-      return {};
-    }
+// The files written after the render; a preset last, since a bank of
+// parameter values is saved by visiting every program.
+Status saveState(PluginBackend& plugin, const Options& options) {
+  Status s;
+  if (!options.saveBank.empty()) s = plugin.saveStateFile(options.saveBank);
+  const Plugin* vst = nullptr;
+  if (s.ok() && !options.exportSoundDesign.empty()) {
+    s = vstOnly(plugin, "--export-sound-design", vst);
+    if (s.ok()) s = exportSoundDesign(*vst, options.exportSoundDesign);
   }
-  std::string looked;
-  for (const std::string& c : candidates) {
-    if (!looked.empty()) looked += ", ";
-    looked += c;
+  if (s.ok() && !options.savePreset.empty()) {
+    s = vstOnly(plugin, "--save-preset", vst);
+    if (s.ok()) s = savePresetFile(*vst, options.savePreset);
   }
-  return fail(ExitCode::plugin,
-              "no Corvane plug-in found (looked for " + looked + "); name one with --plugin PATH");
+  return s;
 }
 
 // What the options ask of a loaded plug-in, in order: the rate and block size,
 // its state, the listings, the render and the files to write.
-Status runWithPlugin(const Plugin& plugin, const Options& options, const SmfFile& midi,
+Status runWithPlugin(PluginBackend& plugin, const Options& options, const SmfFile& midi,
                      RenderStats& stats) {
-  plugin.context->sampleRate = static_cast<float>(options.sampleRate);
-  plugin.context->blockSize = options.blockSize;
-  dispatch(plugin, vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sampleRate));
-  dispatch(plugin, vst::effSetBlockSize, 0, options.blockSize);
-
-  Status s = applyState(plugin, options);
-  if (s.ok() && options.info) std::fputs(describePlugin(plugin).c_str(), stdout);
-  if (s.ok() && options.listPrograms) std::fputs(describePrograms(plugin).c_str(), stdout);
+  Status s = plugin.prepare(options.sampleRate, options.blockSize);
+  if (s.ok()) s = applyState(plugin, options);
+  if (s.ok() && options.info) std::fputs(plugin.describe().c_str(), stdout);
+  if (s.ok() && options.listPrograms) {
+    std::fputs(describePrograms(plugin.programNames()).c_str(), stdout);
+  }
   std::fflush(stdout);
 
   if (s.ok() && options.renders()) s = renderFile(plugin, options, midi, stats);
-  if (s.ok() && !options.saveBank.empty()) s = saveBankFile(plugin, options.saveBank);
-  if (s.ok() && !options.exportSoundDesign.empty()) {
-    s = exportSoundDesign(plugin, options.exportSoundDesign);
-  }
-  // Last: a bank of parameter values is saved by visiting every program.
-  if (s.ok() && !options.savePreset.empty()) s = savePresetFile(plugin, options.savePreset);
+  if (s.ok()) s = saveState(plugin, options);
   return s;
 }
 
@@ -262,15 +273,12 @@ int runPlugin(const Options& options, const std::string& executable) {
     Status s = readMidi(options.input, midi);
     if (!s.ok()) return report(s);
   }
-  std::string path;
-  Status s = findPlugin(options, executable, path);
-  if (!s.ok()) return report(s);
-  Plugin plugin;
-  s = loadPlugin(path, plugin);
+  std::unique_ptr<PluginBackend> plugin;
+  Status s = openPlugin(options, executable, plugin);
   if (!s.ok()) return report(s);
   RenderStats stats;
-  s = runWithPlugin(plugin, options, midi, stats);
-  unloadPlugin(plugin);
+  s = runWithPlugin(*plugin, options, midi, stats);
+  plugin.reset();
   if (s.ok() && options.renders() && options.timing) printTiming(stats, options.sampleRate);
   return report(s);
 }

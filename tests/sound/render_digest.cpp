@@ -13,6 +13,7 @@
 #include "corvane-render/file_io.h"
 #include "corvane-render/render_loop.h"
 #include "corvane-render/smf_reader.h"
+#include "corvane-render/vst_backend.h"
 #include "vst/aeffect.h"
 
 namespace corvane::sound {
@@ -228,8 +229,9 @@ bool renderDigest(const DigestCase& c, Digest& out, std::string& error,
     return render::Status{};
   };
   render::RenderStats stats;
+  render::VstBackend backend(effect);
   const render::Status s =
-      render::renderEvents(effect, events, musicFrames, settings, sink, {}, stats);
+      render::renderEvents(backend, events, musicFrames, settings, sink, {}, stats);
   dispatch(vst::effStopProcess, 0, 0, 0.0f);
   dispatch(vst::effMainsChanged, 0, 0, 0.0f);
   if (!s.ok()) {

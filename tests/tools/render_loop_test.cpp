@@ -7,6 +7,8 @@
 
 #include "corvane-render/event_schedule.h"
 #include "corvane-render/host_callback.h"
+#include "corvane-render/vst_backend.h"
+#include "corvane-render/vst_events.h"
 #include "tests/tools/probe/probe_effect.h"
 
 using namespace render;
@@ -38,8 +40,9 @@ Rendered renderProbe(const std::vector<ScheduledEvent>& events, int64_t musicFra
   effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
   effect->setParameter(effect, 0, tailParam);
   Rendered r;
+  VstBackend backend(effect);
   r.status = renderEvents(
-      effect, events, musicFrames, settings,
+      backend, events, musicFrames, settings,
       [&](const float* const* ch, uint32_t n) {
         r.left.insert(r.left.end(), ch[0], ch[0] + n);
         r.right.insert(r.right.end(), ch[1], ch[1] + n);
@@ -142,8 +145,9 @@ TEST(RenderLoop, SinkFailureStopsTheRender) {
   vst::AEffect* effect = probe::createProbe(&hostCallback);
   RenderStats stats;
   int calls = 0;
+  VstBackend backend(effect);
   const Status s = renderEvents(
-      effect, {}, 100000, RenderSettings{},
+      backend, {}, 100000, RenderSettings{},
       [&](const float* const*, uint32_t) {
         ++calls;
         return fail(ExitCode::output, "disk full");
