@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "dsp/simd_operators.h"
+
 namespace corvane {
 namespace {
 
@@ -20,9 +22,11 @@ struct Avx2 {
   static constexpr int kLanes = 8;
   struct F {
     __m256 v;
+    using FloatLanesOf = Avx2;  // for the operators of dsp/simd_operators.h
   };
   struct I {
     __m256i v;
+    using IntLanesOf = Avx2;
   };
 
   static F load(const float* p) { return {_mm256_loadu_ps(p)}; }

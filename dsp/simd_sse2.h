@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "dsp/simd_operators.h"
+
 namespace corvane {
 namespace {
 
@@ -15,9 +17,11 @@ struct Sse2 {
   static constexpr int kLanes = 8;
   struct F {
     __m128 lo, hi;
+    using FloatLanesOf = Sse2;  // for the operators of dsp/simd_operators.h
   };
   struct I {
     __m128i lo, hi;
+    using IntLanesOf = Sse2;
   };
 
   static F load(const float* p) { return {_mm_loadu_ps(p), _mm_loadu_ps(p + 4)}; }

@@ -12,45 +12,67 @@ namespace {
 
 bool insideTable(float position, float length) { return position >= 0.0f && position < length; }
 
-// What the lanes assume: usable tables, a known state byte, all three
-// envelopes on one rise curve of at least two entries, an elapsed time that
-// neither is negative nor reaches its limit in this call, and phases inside
-// the table. Anything else is rendered by the scalar code.
-bool lanesCanRender(const Engine& engine, int32_t n) {
-  const int32_t tableLength = engine.tableLength;
-  if (tableLength <= 0 || engine.carrierTable == nullptr || engine.modulatorTable == nullptr ||
-      engine.lfoTable == nullptr) {
-    return false;
-  }
-  const float length = static_cast<float>(tableLength);
-  const float* curve = nullptr;
-  int32_t curveSize = 0;
-  bool anySounding = false;
-  for (int j = 0; j < kNumVoices; ++j) {
-    const Voice& voice = engine.voices[j];
+// What the lanes assume of every sounding voice, each condition a reason for
+// the scalar code to render the block instead: a known state byte, all three
+// envelopes with their levels, an elapsed time that neither is negative nor
+// reaches its limit in this call (of n samples), and phases inside the table.
+struct VoiceCondition {
+  bool (*holds)(const Engine& engine, int j, int32_t n);
+};
+constexpr VoiceCondition kLaneConditions[] = {
+    {[](const Engine& engine, int j, int32_t) {
+      const uint8_t state = engine.voices[j].state;
+      return state == kVoiceHeld || state == kVoiceReleased;
+    }},
+    {[](const Engine& engine, int j, int32_t) {
+      const Voice& voice = engine.voices[j];
+      return voice.envelopeCount == kNumEnvelopes && voice.envelopes != nullptr &&
+             voice.levels != nullptr && voice.heldLevels != nullptr;
+    }},
+    {[](const Engine& engine, int j, int32_t n) {
+      const int32_t elapsed = engine.voices[j].elapsed;
+      return elapsed >= 0 && elapsed <= kElapsedLimit - n;
+    }},
+    {[](const Engine& engine, int j, int32_t) {
+      const float length = static_cast<float>(engine.tableLength);
+      return insideTable(engine.voices[j].pmPhase, length) &&
+             insideTable(engine.voices[j].carrierPhase, length) &&
+             insideTable(engine.voiceLfo[j].phase, length);
+    }},
+};
+
+// The lanes read one rise curve for every envelope: all sounding voices must
+// share it, and it must have at least two entries.
+bool oneRiseCurve(const Engine& engine) {
+  const PreparedEnvelope* first = nullptr;
+  for (const Voice& voice : engine.voices) {
     if (voice.state == kVoiceIdle) continue;
-    if (voice.state != kVoiceHeld && voice.state != kVoiceReleased) return false;
-    if (voice.envelopeCount != kNumEnvelopes || voice.envelopes == nullptr ||
-        voice.levels == nullptr || voice.heldLevels == nullptr) {
-      return false;
-    }
-    if (voice.elapsed < 0 || voice.elapsed > kElapsedLimit - n) return false;
-    if (!insideTable(voice.pmPhase, length) || !insideTable(voice.carrierPhase, length) ||
-        !insideTable(engine.voiceLfo[j].phase, length)) {
-      return false;
-    }
     for (int e = 0; e < kNumEnvelopes; ++e) {
       const PreparedEnvelope& env = voice.envelopes[e];
-      if (!anySounding) {
-        curve = env.riseCurve;
-        curveSize = env.riseCurveSize;
-        anySounding = true;
-      } else if (env.riseCurve != curve || env.riseCurveSize != curveSize) {
+      if (first == nullptr) {
+        first = &env;
+      } else if (env.riseCurve != first->riseCurve || env.riseCurveSize != first->riseCurveSize) {
         return false;
       }
     }
   }
-  return !anySounding || (curve != nullptr && curveSize >= 2);
+  return first == nullptr || (first->riseCurve != nullptr && first->riseCurveSize >= 2);
+}
+
+// Usable tables, every sounding voice as kLaneConditions asks, one rise
+// curve. Anything else is rendered by the scalar code.
+bool lanesCanRender(const Engine& engine, int32_t n) {
+  if (engine.tableLength <= 0 || engine.carrierTable == nullptr ||
+      engine.modulatorTable == nullptr || engine.lfoTable == nullptr) {
+    return false;
+  }
+  for (int j = 0; j < kNumVoices; ++j) {
+    if (engine.voices[j].state == kVoiceIdle) continue;
+    for (const VoiceCondition& condition : kLaneConditions) {
+      if (!condition.holds(engine, j, n)) return false;
+    }
+  }
+  return oneRiseCurve(engine);
 }
 
 void loadEnvelope(LaneEnvelope& lane, int j, const Voice& voice, int e) {
