@@ -8,7 +8,7 @@
 
 A dependency is an #include of another folder's header or a library linked in
 CMake (corvane_folder_library and target_link_libraries of the corvane_*
-libraries). The rules: dsp/ and vst/ use nothing of ours, engine/ only dsp/,
+libraries). The rules: dsp/, vst/ and clap/ use nothing of ours, engine/ only dsp/,
 shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
 engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
 hands over), corvane-render/ vst/ and the sound-design text of shell/; no cycle; and no
@@ -26,9 +26,10 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 PICTURE = "docs/structure.svg"
-LAYERS = ["vst", "dsp", "engine", "shell", "editor", "corvane-render"]
+LAYERS = ["vst", "clap", "dsp", "engine", "shell", "editor", "corvane-render"]
 ALLOWED = {
     "vst": set(),
+    "clap": set(),
     "dsp": set(),
     "engine": {"dsp"},
     "shell": {"engine", "dsp", "vst", "editor"},
@@ -37,6 +38,7 @@ ALLOWED = {
 }
 LIBRARIES = {
     "corvane_vst": "vst",
+    "corvane_clap": "clap",
     "corvane_dsp": "dsp",
     "corvane_engine": "engine",
     "corvane_shell": "shell",
@@ -121,7 +123,7 @@ def problems(includes, links, names):
 
 def svg(includes, links, names, broken):
     at = {"editor": (40, 60), "corvane-render": (470, 60), "shell": (250, 180), "vst": (470, 240),
-          "engine": (250, 300), "dsp": (250, 420)}
+          "engine": (250, 300), "dsp": (250, 420), "clap": (470, 360)}
     # How far an edge bows from the straight line, where a straight one would
     # cross another folder's box.
     bend = {("editor", "dsp"): 120, ("shell", "dsp"): -150, ("editor", "vst"): -60}
