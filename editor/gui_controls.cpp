@@ -40,6 +40,7 @@ ScaledRect scaledRect(const GuiControl& control, float scale) {
   // The font height lives in 8 bits; only its low byte survives the scaling.
   auto font = static_cast<int8_t>(static_cast<uint8_t>(scaleUnits(control.fontHeight, scale)));
   r.fontHeight = font == 0 ? int8_t{1} : font;
+  r.range = scaleUnits(control.range, scale);
   return r;
 }
 

@@ -12,10 +12,11 @@
 
 namespace corvane {
 
-// A control's geometry in pixels, with its font height.
+// A control's geometry in pixels, with its font height and a knob's travel.
 struct ScaledRect {
   int32_t x, y, w, h;
   int8_t fontHeight;
+  int32_t range;  // pixels for the whole value range; 0 = three widths
 };
 
 // Whether the control stands for one of the automatable parameters.
@@ -25,7 +26,8 @@ bool isBound(const GuiControl& control);
 // for a bound control, the control's own value otherwise.
 float currentValue(const PluginCore& core, const GuiControl& control);
 
-// Layout units to pixels; sizes and font height never come out as 0.
+// Layout units to pixels; sizes and font height never come out as 0. The
+// travel scales too, so that a drag turns a knob as far at any scale.
 ScaledRect scaledRect(const GuiControl& control, float scale);
 
 // Appends a control to the editor's list, primes the parameter cache from the

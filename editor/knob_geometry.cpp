@@ -84,13 +84,15 @@ KnobGeometry knobGeometry(const ScaledRect& r, float v) {
   return g;
 }
 
-CircleBodyGeometry circleBodyGeometry(const Box& box) {
+CircleBodyGeometry circleBodyGeometry(const Box& box, int32_t line) {
   CircleBodyGeometry g{};
   const int32_t c = (box.right - box.left) / 2;
   const int32_t cx = box.left + c;
   const int32_t cy = box.top + c;
   const float d = static_cast<float>(box.right - box.left);
-  const Box rim{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+  // A rim line is centred on its arc: it runs just inside the outline.
+  const int32_t inset = line + line / 2;
+  const Box rim{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
   g.highlight = {rim, at(cx, cy, kRimDiagonal * d, -(kRimDiagonal * d)),
                  at(cx, cy, -(kRimCos15 * d), kRimSin15 * d)};
   g.shadow = {rim, at(cx, cy, -(kTrackEndX * d), kTrackEndY * d),

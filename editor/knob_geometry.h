@@ -57,8 +57,9 @@ Colour shadeColour(Colour colour, double factor);
 // A knob's pen width, arcs, body and pointer for value v in its pixel box.
 KnobGeometry knobGeometry(const ScaledRect& r, float v);
 
-// The two rims of a raised disc drawn in the given box.
-CircleBodyGeometry circleBodyGeometry(const Box& box);
+// The two rims of a raised disc drawn in the given box with an outline and
+// rims line pixels wide.
+CircleBodyGeometry circleBodyGeometry(const Box& box, int32_t line);
 
 // Top-left corner for text of the given extent centred in a box.
 Point centredTextOrigin(int32_t x, int32_t y, int32_t width, int32_t height, int32_t textWidth,

@@ -88,7 +88,7 @@ bool movePointer(const EditorLink& link, PointerState& state, int32_t x, int32_t
   // from the one before.
   const int32_t dx = saturateToInt32(int64_t{x} - state.anchorX);
   const int32_t dy = saturateToInt32(int64_t{state.anchorY} - y);
-  const float v = dragValue(currentValue(core, *control), dx, dy, fineFactor, control->range, r.w);
+  const float v = dragValue(currentValue(core, *control), dx, dy, fineFactor, r.range, r.w);
   control->value = v;
   applyControlValue(link, *control, v);
   // After the change is in and every hold released: a host may set or read

@@ -1,5 +1,6 @@
-// The editor object: a 364 x 104 child window in the host's editor frame,
-// painted with GDI from a back buffer. Windows only.
+// The editor object: a child window in the host's editor frame (364 x 104 at
+// 96 dots per inch, larger on denser displays), painted with GDI from a back
+// buffer. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +26,11 @@ class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
   quvGui(vst::AudioEffectX& effect, PluginCore& core, EditorState& state, EditorHost& host);
   ~quvGui() override;
 
-  // Creates the editor window in the host's parent window.
+  // The rectangle at the scale of the host window the editor is open in, or
+  // before an open at the system's.
+  bool getRect(vst::ERect** rect) override;
+  // Creates the editor window in the host's parent window, at the scale of
+  // the display that window is on.
   bool open(void* parentWindow) override;
   // Destroys the window and its back buffer.
   void close() override;
@@ -50,9 +55,15 @@ class quvGui : public vst::AEffGUIEditor, public vst::CControlListener {
   // plug-in object (and so its core and editor state) has been destroyed, so
   // from there only the editor's own copy of the window handle may be used.
   void releaseWindow(bool touchCore = true);
+  // Takes the scale from the display and the rectangle from the scale.
+  void adoptScale(HWND window);
 
   HWND window_ = nullptr;  // the open window, as also published in state->editorWindow
 };
+
+// The dots per inch of the display the window is shown on (null: the
+// system's); 0 when nothing answers.
+double windowDpi(HWND window);
 
 // The window procedure of the editor's class.
 LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -64,19 +75,12 @@ bool handleEditorMessage(quvGui& editor, UINT message, WPARAM wParam, LPARAM lPa
 // window; target is the device context to copy to, or null for WM_PAINT.
 void paintEditor(quvGui& editor, HWND window, HDC target = nullptr);
 
-// Draws one control into the device context.
-void drawControl(quvGui& editor, HDC dc, const GuiControl& control);
-
 // Writes text centred in a box; null or empty text draws nothing.
 void drawCentredText(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, const char* text,
                      COLORREF colour);
 
 // The font of a control's text, from its height and style bits.
 HFONT makeControlFont(int32_t height, uint32_t style);
-
-// A raised disc: outline, fill, highlight and shadow rims.
-void drawCircleBody(HDC dc, COLORREF frame, int32_t left, int32_t top, int32_t right,
-                    int32_t bottom, COLORREF colour);
 
 // The module's instance handle (the DLL when built into it).
 HINSTANCE editorModule();

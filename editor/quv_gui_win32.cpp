@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "editor/display_scale.h"
 #include "editor/editor_hooks.h"
 #include "editor/gui_controls.h"
 #include "editor/layout.h"
@@ -62,7 +63,19 @@ quvGui::quvGui(vst::AudioEffectX& effect, PluginCore& pluginCore, EditorState& e
       plugin(&effect),
       host(&pluginHost) {
   ++editorUseCount;
+  adoptScale(nullptr);
+}
+
+void quvGui::adoptScale(HWND window) {
+  state->editorScale = scaleForDpi(windowDpi(window));
   rect_ = editorRect(*state);
+}
+
+bool quvGui::getRect(vst::ERect** rect) {
+  // While a window is open its display's scale holds; before, the display may
+  // have changed since the editor was made.
+  if (!window_) adoptScale(nullptr);
+  return AEffGUIEditor::getRect(rect);
 }
 
 quvGui::~quvGui() {
@@ -84,6 +97,12 @@ bool quvGui::open(void* parentWindow) {
   abandonDrag(link(), pointer);  // a drag in the old window ends for the host
   releaseWindow();
   if (!windowClassName[0]) layoutControls(*state, *core, *host);
+  // The host sized its frame from the rectangle it was given; a host window
+  // on a display of another scale gets a bigger or smaller editor, and the
+  // host is asked to fit its frame to it.
+  const vst::ERect given = rect_;
+  adoptScale(static_cast<HWND>(parentWindow));
+  const bool resized = given.right != rect_.right || given.bottom != rect_.bottom;
 
   osVersion = OSVERSIONINFOEXA{};
   osVersion.dwOSVersionInfoSize = sizeof osVersion;
@@ -118,6 +137,7 @@ bool quvGui::open(void* parentWindow) {
 
   if (!replacesWindow) ++editorUseCount;
   state->fullRepaintCount = kFullRepaintsAfterOpen;
+  if (resized) plugin->sizeWindow(rect_.right, rect_.bottom);
   return true;
 }
 

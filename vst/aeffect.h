@@ -124,6 +124,7 @@ constexpr int32_t audioMasterAutomate = 0;
 constexpr int32_t audioMasterVersion = 1;
 constexpr int32_t audioMasterCurrentId = 2;
 constexpr int32_t audioMasterIdle = 3;
+constexpr int32_t audioMasterSizeWindow = 15;     // index width, value height: fit the editor frame
 constexpr int32_t audioMasterUpdateDisplay = 42;  // programs or parameters changed: read them again
 constexpr int32_t audioMasterBeginEdit = 43;      // index: the user takes hold of a parameter
 constexpr int32_t audioMasterEndEdit = 44;        // index: the user lets it go

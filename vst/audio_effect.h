@@ -103,6 +103,10 @@ class AudioEffectX : public AudioEffect {
   }
   intptr_t endEdit(int32_t index) { return callHost(audioMasterEndEdit, index); }
   intptr_t updateDisplay() { return callHost(audioMasterUpdateDisplay); }
+  // Asks the host to make its editor frame width x height pixels; 1 when it did.
+  intptr_t sizeWindow(int32_t width, int32_t height) {
+    return callHost(audioMasterSizeWindow, width, height);
+  }
 
   intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 };

@@ -5,5 +5,5 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: editor-screenshot.sh BUILD_DIR (a win64 build)}" && pwd)
 "$here/../../cmake/wine-run.sh" "$build/wineprefix" "$build/tests/corvane_editor_tests.exe" \
-  --gtest_filter=PluginDll.WritesTheEditorPicture
+  --gtest_filter=PluginDll.EditorPictureAt96DotsPerInchIsUnchanged
 /usr/bin/convert "$build/editor.bmp" "$here/../../docs/editor.png"

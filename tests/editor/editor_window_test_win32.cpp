@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "panel_points_win32.h"
 #include "plugin_fixture_win32.h"
 
 namespace corvane {
@@ -12,18 +13,10 @@ namespace {
 
 using EditorWindowTest = testing::PluginFixture;
 using testing::capture;
+using testing::kBackground;
 using testing::paintNow;
 using testing::ReadBack;
 using testing::repaintPending;
-
-constexpr COLORREF kBackground = 0x888888;
-constexpr COLORREF kFrame = 0x555555;
-constexpr COLORREF kLabelFill = 0xBBBBBB;
-constexpr COLORREF kLabelText = 0x553333;
-constexpr COLORREF kTrack = 0x555555;
-constexpr COLORREF kKnob0Fill = 0x5555FF;
-constexpr COLORREF kKnob0Accent = 0x080855;
-constexpr COLORREF kKnob0Pointer = 0x6E6EFF;  // the fill shaded by 1.3
 
 std::string expectedClassName(HINSTANCE module) {
   char name[100];
@@ -147,60 +140,13 @@ TEST_F(EditorWindowTest, DestroyingThePlugInWhileOpenDestroysTheWindow) {
   testing::pumpMessages();  // nothing queued may reach the deleted editor
 }
 
-// Ring of the value arc of the first knob: centre (32, 52), radius 25.
-struct RingPoint {
-  const char* where;
-  int x, y;
-};
-constexpr RingPoint kLeft{"180 degrees", 7, 52};
-constexpr RingPoint kUpperLeft{"135 degrees", 14, 34};
-constexpr RingPoint kUpperRight{"45 degrees", 49, 34};
-constexpr RingPoint kRight{"0 degrees", 57, 52};
-constexpr RingPoint kBottom{"270 degrees", 32, 77};
-
 TEST_F(EditorWindowTest, PaintShowsPanelLabelsAndKnobAtItsValue) {
   HWND window = open();
-  struct Case {
-    float value;
-    COLORREF left, upperLeft, upperRight, right;
-  };
-  const Case cases[] = {
-      {0.0f, kTrack, kTrack, kTrack, kTrack},
-      {0.5f, kKnob0Accent, kKnob0Accent, kTrack, kTrack},
-      {1.0f, kKnob0Accent, kKnob0Accent, kKnob0Accent, kKnob0Accent},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    setParameter(0, c.value);
+  for (float value : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(value);
+    setParameter(0, value);
     settle(window);
-    const testing::Picture p = capture(window, ReadBack::windowDc);
-    ASSERT_EQ(p.width, 364);
-    ASSERT_EQ(p.height, 104);
-    EXPECT_EQ(p.at(0, 0), kFrame);
-    EXPECT_EQ(p.at(363, 103), kFrame);
-    EXPECT_EQ(p.at(2, 50), kBackground);
-    EXPECT_EQ(p.at(242, 12), kBackground);
-    EXPECT_EQ(p.at(4, 2), kFrame);  // the title's outline
-    EXPECT_EQ(p.at(6, 5), kLabelFill);
-    EXPECT_GT(p.count(kLabelText, 5, 3, 239, 21), 50);    // the effect name
-    EXPECT_GT(p.count(kLabelText, 245, 3, 359, 21), 20);  // "Filter"
-    EXPECT_GT(p.count(kLabelText, 5, 83, 59, 101), 20);   // "Window"
-    EXPECT_EQ(p.at(32, 66), kKnob0Fill);                  // the body below the text
-    EXPECT_EQ(p.at(kLeft.x, kLeft.y), c.left) << kLeft.where;
-    EXPECT_EQ(p.at(kUpperLeft.x, kUpperLeft.y), c.upperLeft) << kUpperLeft.where;
-    EXPECT_EQ(p.at(kUpperRight.x, kUpperRight.y), c.upperRight) << kUpperRight.where;
-    EXPECT_EQ(p.at(kRight.x, kRight.y), c.right) << kRight.where;
-    EXPECT_EQ(p.at(kBottom.x, kBottom.y), kBackground) << kBottom.where;
-    // The value text sits over the middle of the knob in the accent colour.
-    EXPECT_GT(p.count(kKnob0Accent, 20, 44, 45, 61), 5);
-    if (c.value == 0.0f) {
-      // No value arc at all: the accent appears only in the text.
-      EXPECT_EQ(p.count(kKnob0Accent, 4, 24, 60, 43), 0);
-      EXPECT_EQ(p.count(kKnob0Accent, 4, 62, 60, 80), 0);
-    }
-    if (c.value == 0.5f) {
-      EXPECT_EQ(p.at(32, 30), kKnob0Pointer);
-    }
+    testing::expectPanelPicture(capture(window, ReadBack::windowDc), 1, value);
   }
 }
 

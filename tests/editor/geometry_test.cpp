@@ -10,10 +10,11 @@ namespace corvane {
 namespace {
 
 // The layout's first knob: 56 x 56 at (4, 24), centre (32, 52).
-constexpr ScaledRect kKnob{4, 24, 56, 56, 16};
+constexpr ScaledRect kKnob{4, 24, 56, 56, 16, 200};
 
-GuiControl controlAt(int32_t x, int32_t y, int32_t w, int32_t h, int8_t font) {
+GuiControl controlAt(int32_t x, int32_t y, int32_t w, int32_t h, int8_t font, int32_t range = 0) {
   GuiControl c{};
+  c.range = range;
   c.x = x;
   c.y = y;
   c.width = w;
@@ -23,12 +24,13 @@ GuiControl controlAt(int32_t x, int32_t y, int32_t w, int32_t h, int8_t font) {
 }
 
 TEST(ScaledRect, UnitScaleKeepsLayoutAndZeroSizesBecomeOnePixel) {
-  ScaledRect r = scaledRect(controlAt(244, 24, 56, 56, 16), 1.0f);
+  ScaledRect r = scaledRect(controlAt(244, 24, 56, 56, 16, 200), 1.0f);
   EXPECT_EQ(r.x, 244);
   EXPECT_EQ(r.y, 24);
   EXPECT_EQ(r.w, 56);
   EXPECT_EQ(r.h, 56);
   EXPECT_EQ(r.fontHeight, 16);
+  EXPECT_EQ(r.range, 200);
 
   ScaledRect empty = scaledRect(controlAt(10, 10, 0, 0, 0), 1.0f);
   EXPECT_EQ(empty.w, 1);
@@ -47,6 +49,11 @@ TEST(ScaledRect, OtherScalesTruncateAndTheFontKeepsEightBits) {
   EXPECT_EQ(scaledRect(controlAt(0, 0, 1, 1, 100), 3.0f).fontHeight, 44);
   // 64 x 4 = 256: the low byte is 0, which becomes 1.
   EXPECT_EQ(scaledRect(controlAt(0, 0, 1, 1, 64), 4.0f).fontHeight, 1);
+  // The travel scales with the rest, so a drag covers the same part of the
+  // knob; 0 (three widths) stays 0.
+  EXPECT_EQ(scaledRect(controlAt(0, 0, 56, 56, 16, 200), 1.5f).range, 300);
+  EXPECT_EQ(scaledRect(controlAt(0, 0, 56, 56, 16, 200), 2.0f).range, 400);
+  EXPECT_EQ(scaledRect(controlAt(0, 0, 56, 56, 16, 0), 2.0f).range, 0);
   // A non-finite scale must not be undefined behaviour.
   ScaledRect odd = scaledRect(controlAt(1, 1, 1, 1, 1), std::nanf(""));
   EXPECT_EQ(odd.x, 0);
@@ -65,8 +72,8 @@ TEST(KnobGeometry, LayoutKnobPenArcBoxBodyAndTrack) {
 }
 
 TEST(KnobGeometry, PenWidthHasAFloorOfThree) {
-  EXPECT_EQ(knobGeometry({0, 0, 20, 20, 1}, 0.0f).penWidth, 3);  // 2.4 -> 3
-  EXPECT_EQ(knobGeometry({0, 0, 100, 100, 1}, 0.0f).penWidth, 12);
+  EXPECT_EQ(knobGeometry({0, 0, 20, 20, 1, 0}, 0.0f).penWidth, 3);  // 2.4 -> 3
+  EXPECT_EQ(knobGeometry({0, 0, 100, 100, 1, 0}, 0.0f).penWidth, 12);
 }
 
 TEST(KnobGeometry, ValueArcAndPointerFollowTheValue) {
@@ -106,13 +113,16 @@ TEST(KnobGeometry, NotANumberValueStaysDefined) {
 
 TEST(CircleBody, RimsOfTheLayoutKnobDisc) {
   // Box 10..54 x 30..74: d = 44, centre (32, 52).
-  CircleBodyGeometry g = circleBodyGeometry({10, 30, 54, 74});
+  CircleBodyGeometry g = circleBodyGeometry({10, 30, 54, 74}, 1);
   EXPECT_EQ(g.highlight.box, (Box{11, 31, 53, 73}));
   EXPECT_EQ(g.shadow.box, g.highlight.box);
   EXPECT_EQ(g.highlight.start, (Point{63, 20}));  // 45 degrees
   EXPECT_EQ(g.highlight.end, (Point{-10, 63}));   // 195 degrees
   EXPECT_EQ(g.shadow.start, (Point{0, 83}));      // 225 degrees
   EXPECT_EQ(g.shadow.end, (Point{74, 40}));       // 15 degrees
+  // Wider lines: the rims move inward so that they clear the outline.
+  EXPECT_EQ(circleBodyGeometry({20, 60, 108, 148}, 2).highlight.box, (Box{23, 63, 105, 145}));
+  EXPECT_EQ(circleBodyGeometry({20, 60, 108, 148}, 3).shadow.box, (Box{24, 64, 104, 144}));
 }
 
 TEST(ShadeColour, ScalesEachChannelTruncatesAndCaps) {

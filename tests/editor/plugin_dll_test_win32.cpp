@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "panel_points_win32.h"
 #include "support/vst_events.h"
 #include "vst/aeffect.h"
 #include "win32_support.h"
@@ -378,9 +380,29 @@ TEST(PluginDll, TheHostHearsWhatTheEditorChanges) {
   }
 }
 
-// Writes the editor's picture for the README (converted to PNG with
+int screenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+// FNV-1a over the pixels: the whole picture in one number.
+uint64_t pictureDigest(const testing::Picture& p) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (COLORREF c : p.pixels)
+    for (int byte = 0; byte < 4; ++byte) {
+      h ^= (c >> (8 * byte)) & 0xFFu;
+      h *= 0x100000001b3u;
+    }
+  return h;
+}
+
+// At 96 dots per inch the panel is the one it always was, pixel for pixel.
+// The picture is written for the README too (docs/editor.png, converted with
 // tests/editor/editor-screenshot.sh).
-TEST(PluginDll, WritesTheEditorPicture) {
+TEST(PluginDll, EditorPictureAt96DotsPerInchIsUnchanged) {
+  ASSERT_EQ(screenDpi(), 96);
   PluginCopy copy;
   vst::AEffect* e = copy.create();
   ASSERT_NE(e, nullptr);
@@ -388,9 +410,78 @@ TEST(PluginDll, WritesTheEditorPicture) {
   HWND window = openSettled(e, frame, copy);
   ASSERT_NE(window, nullptr);
   const testing::Picture p = testing::capture(window, testing::ReadBack::windowDc);
+  EXPECT_EQ(p.width, 364);
+  EXPECT_EQ(p.height, 104);
+  EXPECT_EQ(pictureDigest(p), 0x11def1039ea029d9u) << std::hex << pictureDigest(p);
   const std::string path = testing::windowsPath(CORVANE_BINARY_DIR "/editor.bmp");
   EXPECT_TRUE(testing::writeBmp(p, path.c_str())) << path;
   dispatch(e, vst::effClose);
+}
+
+// Runs in the prefix whose display has 192 dots per inch (ctest's
+// corvane_editor_tests_dpi192 sets CORVANE_EXPECT_DPI), and must find it
+// there; elsewhere it is skipped.
+bool expectsDpi192() {
+  const char* expected = std::getenv("CORVANE_EXPECT_DPI");
+  return expected && std::string(expected) == "192";
+}
+
+// The editor twice as large: its rectangle, window and picture, a drag that
+// needs twice the travel, the notes the host hears and the title's reload.
+TEST(PluginDllAtDpi192, EditorIsTwiceAsLargeAndWorksAlike) {
+  if (!expectsDpi192()) GTEST_SKIP() << "runs in the prefix at 192 dots per inch";
+  ASSERT_EQ(screenDpi(), 192);
+  RecordingHost host;
+  gRecordingHost = &host;
+  PluginCopy copy("Test voice, 37, 23,\n");
+  vst::AEffect* e = copy.create(&recordingHostCallback);
+  ASSERT_NE(e, nullptr);
+  vst::ERect* rect = nullptr;
+  ASSERT_EQ(dispatch(e, vst::effEditGetRect, 0, 0, &rect), 1);
+  EXPECT_EQ(rect->right - rect->left, 728);
+  EXPECT_EQ(rect->bottom - rect->top, 208);
+
+  testing::HostFrame frame(900, 400);  // room for all of the editor
+  HWND window = openSettled(e, frame, copy);
+  ASSERT_NE(window, nullptr);
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 728);
+  EXPECT_EQ(client.bottom, 208);
+  for (float value : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(value);
+    e->setParameter(e, 0, value);
+    InvalidateRect(window, nullptr, FALSE);
+    testing::paintNow(window);
+    testing::expectPanelPicture(testing::capture(window, testing::ReadBack::windowDc), 2, value);
+  }
+
+  e->setParameter(e, 0, 0.5f);
+  {
+    std::lock_guard<std::mutex> hold(host.lock);
+    host.calls.clear();
+  }
+  // 20 pixels right, then 24 up: a tenth and an eighth of 200 units.
+  testing::leftDrag(window, 64, 104, {{84, 104}, {84, 80}});
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(240, 24));
+  SendMessageA(window, WM_LBUTTONUP, 0, at(240, 24));
+  EXPECT_FLOAT_EQ(readParameter(e, 0), 0.37f);  // the file's Window
+  EXPECT_FLOAT_EQ(readParameter(e, 1), 0.23f);
+  const HostCall expected[] = {
+      {vst::audioMasterBeginEdit, 0, 0.0f, 0},     {vst::audioMasterAutomate, 0, 0.55f, 0},
+      {vst::audioMasterAutomate, 0, 0.61f, 0},     {vst::audioMasterEndEdit, 0, 0.0f, 0},
+      {vst::audioMasterUpdateDisplay, 0, 0.0f, 0},
+  };
+  std::lock_guard<std::mutex> hold(host.lock);
+  ASSERT_EQ(host.calls.size(), std::size(expected));  // and no request to resize
+  for (size_t i = 0; i < host.calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(host.calls[i].opcode, expected[i].opcode);
+    EXPECT_EQ(host.calls[i].index, expected[i].index);
+    EXPECT_NEAR(host.calls[i].value, expected[i].value, 1e-6f);
+  }
+  dispatch(e, vst::effClose);
+  gRecordingHost = nullptr;
 }
 
 }  // namespace

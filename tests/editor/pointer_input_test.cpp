@@ -94,6 +94,25 @@ TEST_F(PointerInputTest, ClampsAtTheEndAndMovingBackActsAtOnce) {
   EXPECT_LT(core.engine->currentProgram->attackScale, 100);
 }
 
+// At a larger scale the knobs are hit where they are drawn, and a drag
+// covers the same share of the range per layout unit: 200 units, 400 pixels
+// at scale 2.
+TEST_F(PointerInputTest, AtScaleTwoHitsAndTravelScale) {
+  editorState.editorScale = 2.0f;
+  GuiControl& k = knob(1);  // 64..120 x 24..80 units: 128..240 x 48..160 pixels
+  EXPECT_EQ(hitTest(editorState, 130, 50), &k);
+  EXPECT_EQ(hitTest(editorState, 124, 50), nullptr);  // between knobs 0 and 1
+  EXPECT_EQ(hitTest(editorState, 92, 52), &knob(0));  // knob 1's place at scale 1
+  paramCache[1] = 0.5f;
+  EXPECT_FALSE(pressPointer(link(), state, kMessageLeftDown, 184, 104));
+  EXPECT_EQ(state.dragControl, &k);
+  move(204, 104);
+  EXPECT_FLOAT_EQ(paramCache[1], 0.55f);
+  move(204, 104 - 200, kFineDragFactor);
+  EXPECT_FLOAT_EQ(paramCache[1], 0.65f);
+  release();
+}
+
 TEST_F(PointerInputTest, ChangeMarksOnlyTheControlsOfItsParameter) {
   GuiControl& k1 = knob(1);
   press(k1);

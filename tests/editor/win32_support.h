@@ -26,7 +26,7 @@ inline intptr_t hostCallback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, v
 // A visible top-level window standing in for the host's editor frame.
 class HostFrame {
  public:
-  HostFrame() {
+  explicit HostFrame(int width = 500, int height = 300) {
     static const char* kClass = [] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = DefWindowProcA;
@@ -35,8 +35,8 @@ class HostFrame {
       RegisterClassA(&wc);
       return "CorvaneTestHostFrame";
     }();
-    window = CreateWindowExA(0, kClass, "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 500, 300,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    window = CreateWindowExA(0, kClass, "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, width,
+                             height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   }
   ~HostFrame() {
     if (IsWindow(window)) DestroyWindow(window);
