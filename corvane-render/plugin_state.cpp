@@ -218,9 +218,11 @@ Status exportSoundDesign(const Plugin& plugin, const std::string& path) {
   std::vector<uint8_t> chunk;
   Status s = takesChunks(plugin) ? takeChunk(plugin, path, 1, chunk) : Status{};
   if (!s.ok()) return s;
+  // The chunk's first record is the program; what follows it (the plug-in's
+  // trailer of live settings) is no part of the sound-design file.
   corvane::ProgramRecord record{};
-  if (chunk.size() == sizeof record) std::memcpy(&record, chunk.data(), sizeof record);
-  if (chunk.size() != sizeof record || record.recordFormat != corvane::kRecordFormat ||
+  if (chunk.size() >= sizeof record) std::memcpy(&record, chunk.data(), sizeof record);
+  if (chunk.size() < sizeof record || record.recordFormat != corvane::kRecordFormat ||
       record.recordSize != corvane::kRecordSize ||
       record.recordSizeCheck != ~corvane::kRecordSize) {
     return failFile(ExitCode::state, path,

@@ -1,7 +1,8 @@
 // Host calls in any order and with any values: bank and program chunks of
 // arbitrary bytes (also behind a header that passes the loader's checks, so the
-// garbage reaches the engine, and factory records with a few fields
-// overwritten), program selection with any number, parameter
+// garbage reaches the engine, factory records with a few fields overwritten,
+// and factory records with a trailer of any settings, well formed or not),
+// program selection with any number, parameter
 // changes with any float, read-backs, sample-rate and block-size changes,
 // suspend and resume, notes and blocks of any length, and effClose whenever the
 // input ends. Output of a garbage record need not be finite; the run must not
@@ -31,6 +32,7 @@ enum Operation : uint8_t {
   kMains,
   kSampleRate,
   kBlockSize,
+  kTrailerChunk,
   kOperationCount
 };
 
@@ -48,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (operation) {
       case kRawChunk:
       case kHeaderedChunk:
-      case kPatchedChunk: {
+      case kPatchedChunk:
+      case kTrailerChunk: {
         using corvane_fuzz::ChunkKind;
         const ChunkKind kind = operation == kRawChunk        ? ChunkKind::raw
                                : operation == kHeaderedChunk ? ChunkKind::headered
-                                                             : ChunkKind::patchedFactory;
+                               : operation == kPatchedChunk  ? ChunkKind::patchedFactory
+                                                             : ChunkKind::trailered;
         if (budget.take(budget.chunks)) corvane_fuzz::setFuzzedChunk(host, in, kind);
         break;
       }

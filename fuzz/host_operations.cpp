@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/program_record.h"
+#include "shell/chunk_trailer.h"
 
 namespace corvane_fuzz {
 namespace {
@@ -59,6 +60,43 @@ void tameCostlyComponents(std::vector<uint8_t>& bytes) {
   }
 }
 
+// Factory records and a trailer after them: settings of any bit pattern behind
+// a check that passes, so that they reach the live filters, or a trailer the
+// loader must see is no trailer (a changed byte, a cut, bytes after it).
+std::vector<uint8_t> trailerChunk(ByteReader& in, bool isPreset) {
+  const std::vector<unsigned char>& bank = factoryBank();
+  const size_t records = isPreset ? 1 : corvane::kNumPrograms;
+  const size_t first =
+      isPreset ? in.intInRange<size_t>(0, corvane::kNumPrograms - 1) * corvane::kRecordSize : 0;
+  std::vector<uint8_t> bytes(
+      bank.begin() + static_cast<long>(first),
+      bank.begin() + static_cast<long>(first + records * corvane::kRecordSize));
+  corvane::ChunkTrailer trailer{};
+  trailer.highPass = in.flag() ? in.anyFloat() : static_cast<float>(in.intInRange<int>(0, 30000));
+  trailer.lowPass = in.flag() ? in.anyFloat() : static_cast<float>(in.intInRange<int>(0, 30000));
+  uint8_t written[corvane::kTrailerBytes];
+  corvane::writeChunkTrailer(trailer, written);
+  bytes.insert(bytes.end(), written, written + corvane::kTrailerBytes);
+  const size_t start = bytes.size() - corvane::kTrailerBytes;
+  switch (in.intInRange<int>(0, 3)) {
+    case 1:
+      bytes[start + in.intInRange<size_t>(0, corvane::kTrailerBytes - 1)] ^=
+          in.intInRange<uint8_t>(1, 255);
+      break;
+    case 2:
+      bytes.resize(start + in.intInRange<size_t>(0, corvane::kTrailerBytes - 1));
+      break;
+    case 3: {
+      const std::vector<uint8_t> more = in.bytes(in.intInRange<size_t>(1, corvane::kRecordSize));
+      bytes.insert(bytes.end(), more.begin(), more.end());
+      break;
+    }
+    default:
+      break;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 bool InputBudget::takeFrames(int32_t count) {
@@ -85,6 +123,8 @@ intptr_t setFuzzedChunk(FuzzHost& host, ByteReader& in, ChunkKind kind) {
       const std::vector<uint8_t> patch = in.bytes(in.intInRange<size_t>(1, kLongestPatch));
       for (size_t k = 0; k < patch.size() && at + k < bytes.size(); ++k) bytes[at + k] = patch[k];
     }
+  } else if (kind == ChunkKind::trailered) {
+    bytes = trailerChunk(in, isPreset);
   } else {
     const bool withHeader = kind == ChunkKind::headered;
     const size_t wanted = in.intInRange<size_t>(withHeader ? kHeaderBytes : 0, kMaxChunkBytes);
@@ -94,7 +134,10 @@ intptr_t setFuzzedChunk(FuzzHost& host, ByteReader& in, ChunkKind kind) {
       stampHeader(bytes);
     }
   }
-  if (kind != ChunkKind::raw && in.intInRange<int>(0, 15) != 15) tameCostlyComponents(bytes);
+  if ((kind == ChunkKind::headered || kind == ChunkKind::patchedFactory) &&
+      in.intInRange<int>(0, 15) != 15) {
+    tameCostlyComponents(bytes);
+  }
   auto block = std::make_unique<uint8_t[]>(bytes.size() + 1);
   if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
   intptr_t byteSize = static_cast<intptr_t>(bytes.size());

@@ -31,6 +31,8 @@ enum class ChunkKind {
   raw,             // the input's bytes as they come
   headered,        // a header that passes the loader's checks, then the input's bytes
   patchedFactory,  // the factory bank or a factory record with a few fields overwritten
+  trailered,       // the factory bank or a record, then a trailer of fuzzed settings that is
+                   // well formed, damaged in a byte, cut, or followed by more bytes
 };
 
 // A bank or program chunk made from the input, in an exact-size heap block so

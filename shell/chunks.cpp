@@ -1,12 +1,16 @@
 // The host's opaque state blocks: program records laid end to end, one for a
-// program chunk and all twenty for a bank. The first record's header is the
-// chunk's only identification.
+// program chunk and all twenty for a bank, then a short trailer of the live
+// settings no record holds. The first record's header is the chunk's only
+// identification.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "dsp/biquad.h"
 #include "editor/editor_hooks.h"
+#include "shell/chunk_trailer.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
@@ -35,24 +39,31 @@ bool headerAccepted(const PluginCore& core, const unsigned char* bytes) {
 
 }  // namespace
 
-// Hands the host a copy of the current program (isPreset) or the whole bank.
+// Hands the host a copy of the current program (isPreset) or the whole bank,
+// with the trailer of live settings after the records.
 int32_t quvVst::getChunk(void** data, bool isPreset) {
   if (data == nullptr || core.engine == nullptr) return 0;
   ReadScope read(gate);
+  const ChunkTrailer live{core.engine->highPass.frequency, core.engine->lowPass.frequency};
   if (isPreset) {
-    programChunk = *core.engine->currentProgram;
+    programChunk.record = *core.engine->currentProgram;
+    writeChunkTrailer(live, programChunk.trailer);
     *data = &programChunk;
-    return kRecordSize;
+    return static_cast<int32_t>(sizeof programChunk);
   }
-  std::memcpy(bankChunk, core.engine->programs, sizeof bankChunk);
-  *data = bankChunk;
-  return kRecordSize * kNumPrograms;
+  std::memcpy(bankChunk.records, core.engine->programs, sizeof bankChunk.records);
+  writeChunkTrailer(live, bankChunk.trailer);
+  *data = &bankChunk;
+  return static_cast<int32_t>(sizeof bankChunk);
 }
 
 // Restores records from a host chunk; byteSize when accepted, 0 when refused.
 // A chunk that replaces the current program re-applies it, so that the tables,
 // filters and effects follow the restored record: the state restored is the
-// state heard.
+// state heard. A well-formed trailer then sets the live filters it carries, as
+// parameters 4 and 5 had set them when the chunk was taken; without one (every
+// chunk saved before the trailer, or one whose trailer is cut or damaged) the
+// records load alone.
 int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (bytes == nullptr || byteSize < kHeaderBytes || core.engine == nullptr ||
@@ -64,20 +75,33 @@ int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
   {
     // Only changes move the program number, so it is read without a hold.
     ChangeScope change(gate);
+    Engine& engine = *core.engine;
     const int32_t current = core.currentProgramNumber;
     const int32_t first = isPreset ? current : 0;
-    int32_t records = byteSize / kRecordSize;
-    if (records > kNumPrograms - first) records = kNumPrograms - first;
+    const int32_t whole = byteSize / kRecordSize;
+    const int32_t records = std::min(whole, kNumPrograms - first);
     const bool replacesCurrent = current >= first && current - first < records;
+    ChunkTrailer trailer{};
+    const bool hasTrailer =
+        whole > 0 && readChunkTrailer(bytes + static_cast<size_t>(whole) * kRecordSize,
+                                      static_cast<size_t>(byteSize - whole * kRecordSize), trailer);
     StagedProgram staged;
     if (replacesCurrent) {
       ProgramRecord incoming;
       std::memcpy(&incoming, bytes + static_cast<size_t>(current - first) * kRecordSize,
                   sizeof incoming);
-      prepareProgramFrom(*core.engine, incoming, staged);
+      prepareProgramFrom(engine, incoming, staged);
+      if (hasTrailer) {
+        // Designed in place of the record's filters: the same state as the
+        // program's designs installed and these installed after them.
+        const float rate = engine.sampleRate;
+        staged.highPass =
+            designFor(engine.highPass.type, trailer.highPass, engine.highPass.q, rate);
+        staged.lowPass = designFor(engine.lowPass.type, trailer.lowPass, engine.lowPass.q, rate);
+      }
     }
     PublishScope publish(gate);
-    std::memmove(&core.engine->programs[first], bytes, static_cast<size_t>(records) * kRecordSize);
+    std::memmove(&engine.programs[first], bytes, static_cast<size_t>(records) * kRecordSize);
     if (replacesCurrent) publishProgram(core, staged);
     cachedParamIndex = -1;
     refreshParamCacheHeld();

@@ -9,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "engine/engine.h"
 #include "engine/plugin_core.h"
+#include "shell/chunk_trailer.h"
 #include "shell/core_context.h"
 #include "shell/parameter_change.h"
 #include "shell/update_gate.h"
@@ -151,10 +152,21 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   // pointer), so the voices still advance and nothing is written through null.
   float discardBuffers[2][kBlockLimit] = {};
   // What getChunk hands out: copies taken under a hold, since the audio thread
-  // writes the live records (controllers 20 and 21) while a host copies them.
+  // writes the live records (controllers 20 and 21) while a host copies them,
+  // each followed by the trailer of live settings (shell/chunk_trailer.h).
   // Each stays valid until the next request of its kind.
-  ProgramRecord bankChunk[kNumPrograms] = {};
-  ProgramRecord programChunk = {};
+  struct BankChunk {
+    ProgramRecord records[kNumPrograms];
+    unsigned char trailer[kTrailerBytes];
+  };
+  struct ProgramChunk {
+    ProgramRecord record;
+    unsigned char trailer[kTrailerBytes];
+  };
+  static_assert(sizeof(BankChunk) == kRecordSize * kNumPrograms + kTrailerBytes);
+  static_assert(sizeof(ProgramChunk) == kRecordSize + kTrailerBytes);
+  BankChunk bankChunk = {};
+  ProgramChunk programChunk = {};
 };
 
 }  // namespace corvane

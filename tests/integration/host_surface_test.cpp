@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/chunk_trailer.h"
 #include "support/plugin_host.h"
 
 namespace corvane::testing {
@@ -128,7 +129,7 @@ TEST(OddOrders, RequestsBeforeTheSampleRateIsSet) {
   EXPECT_EQ(plugin.dispatch(vst::effGetProgram), 5);
   void* chunk = nullptr;
   const intptr_t size = plugin.dispatch(vst::effGetChunk, 0, 0, &chunk);
-  EXPECT_EQ(size, 6560);
+  EXPECT_EQ(size, kBankChunkBytes);
   ASSERT_NE(chunk, nullptr);
   std::vector<char> bank(static_cast<const char*>(chunk), static_cast<const char*>(chunk) + size);
   plugin.dispatch(vst::effSetChunk, 0, size, bank.data());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/chunk_trailer.h"
 #include "support/plugin_host.h"
 
 namespace {
@@ -60,7 +61,7 @@ void editProject(HostedPlugin& plugin) {
   plugin.setParameter(3, 0.1f);
   std::vector<unsigned char> edited = plugin.chunk(true);
   plugin.selectProgram(9);
-  ASSERT_EQ(plugin.restore(edited, true), 328);
+  ASSERT_EQ(plugin.restore(edited, true), corvane::kProgramChunkBytes);
   plugin.setParameter(0, 0.9f);
   plugin.selectProgram(4);
 }
@@ -74,7 +75,7 @@ void scramble(HostedPlugin& plugin) {
   plugin.selectProgram(3);
   std::vector<unsigned char> third = plugin.chunk(true);
   plugin.selectProgram(0);
-  ASSERT_EQ(plugin.restore(third, true), 328);
+  ASSERT_EQ(plugin.restore(third, true), corvane::kProgramChunkBytes);
   plugin.selectProgram(15);
 }
 
@@ -86,8 +87,8 @@ TEST(StateRoundTrip, RestoredProjectGivesTheSameChunksAndTheSameSound) {
   std::vector<unsigned char> current = saved.chunk(true);
   int32_t program = saved.program();
   std::vector<float> values = saved.parameters();
-  ASSERT_EQ(bank.size(), 6560u);
-  ASSERT_EQ(current.size(), 328u);
+  ASSERT_EQ(bank.size(), static_cast<size_t>(corvane::kBankChunkBytes));
+  ASSERT_EQ(current.size(), static_cast<size_t>(corvane::kProgramChunkBytes));
   ASSERT_EQ(program, 4);
   EXPECT_EQ(saved.programName(9), saved.programName(4));
   std::vector<float> sound = saved.play();
@@ -96,7 +97,7 @@ TEST(StateRoundTrip, RestoredProjectGivesTheSameChunksAndTheSameSound) {
   ASSERT_TRUE(restored.loaded());
   scramble(restored);
   ASSERT_NE(restored.chunk(false), bank);
-  ASSERT_EQ(restored.restore(bank, false), 6560);
+  ASSERT_EQ(restored.restore(bank, false), corvane::kBankChunkBytes);
   restored.selectProgram(program);  // applies the restored record
 
   EXPECT_EQ(restored.chunk(false), bank);
@@ -121,7 +122,7 @@ TEST(StateRoundTrip, RefusedChunkLeavesTheProjectAsItWas) {
   damaged[0] = 2;  // recordFormat of the first record
   EXPECT_EQ(plugin.restore(damaged, false), 0);
   EXPECT_EQ(plugin.restore(std::vector<unsigned char>(bank.begin(), bank.begin() + 40), false), 0);
-  EXPECT_EQ(plugin.dispatch(vst::effSetChunk, 0, 6560, nullptr), 0);
+  EXPECT_EQ(plugin.dispatch(vst::effSetChunk, 0, corvane::kBankChunkBytes, nullptr), 0);
   EXPECT_EQ(plugin.chunk(false), bank);
   EXPECT_EQ(plugin.program(), 4);
 }

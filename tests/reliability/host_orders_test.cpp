@@ -18,6 +18,7 @@
 
 #include "engine/program_record.h"
 #include "plugin_harness.h"
+#include "shell/chunk_trailer.h"
 
 namespace corvane {
 namespace {
@@ -63,7 +64,7 @@ void expectHealthy(FuzzHost& host) {
   host.sendMidi(0x80, 60, 0);
 
   const std::vector<unsigned char> bank = bankOf(host);
-  ASSERT_EQ(bank.size(), static_cast<size_t>(kRecordSize * kNumPrograms));
+  ASSERT_EQ(bank.size(), static_cast<size_t>(kBankChunkBytes));
   for (int p = 0; p < kNumPrograms; ++p) {
     ProgramRecord record;
     std::memcpy(&record, bank.data() + p * kRecordSize, sizeof record);

@@ -226,7 +226,7 @@ TEST(HostileValues, ReadBacksOfSettingsPastTheirRangeStayWithinZeroToOne) {
     host.dispatch(vst::effSetProgram, 0, 19);
     if (c.offset != 0) {
       void* data = nullptr;
-      ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
+      ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kProgramChunkBytes);
       std::vector<unsigned char> record(static_cast<unsigned char*>(data),
                                         static_cast<unsigned char*>(data) + kRecordSize);
       if (c.byteValue != 0) {
@@ -314,7 +314,7 @@ TEST_P(DamagedFilterSetting, LeavesNoLastingDamage) {
   start(host);
   host.dispatch(vst::effSetProgram, 0, 2);
   void* data = nullptr;
-  ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
+  ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kProgramChunkBytes);
   std::vector<unsigned char> record(static_cast<unsigned char*>(data),
                                     static_cast<unsigned char*>(data) + kRecordSize);
   std::memcpy(record.data() + field.offset, &field.value, sizeof field.value);

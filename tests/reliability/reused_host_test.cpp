@@ -12,6 +12,7 @@
 
 #include "engine/program_record.h"
 #include "plugin_harness.h"
+#include "shell/chunk_trailer.h"
 
 namespace corvane {
 namespace {
@@ -23,7 +24,7 @@ using corvane_fuzz::FuzzHost;
 void playHavoc(FuzzHost& host, bool selectsAnother) {
   // The current record rewritten and applied, as a sound-design load does.
   void* data = nullptr;
-  ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kRecordSize);
+  ASSERT_EQ(host.dispatch(vst::effGetChunk, 1, 0, &data), kProgramChunkBytes);
   std::vector<unsigned char> record(static_cast<unsigned char*>(data),
                                     static_cast<unsigned char*>(data) + kRecordSize);
   ProgramRecord changed;

@@ -90,7 +90,7 @@ TEST(Allocation, AudioThreadHostCallsAllocateNothing) {
   EventList full;  // exactly what the queue holds without growing
   for (int k = 0; k < kInitialQueueCapacity; ++k) full.midi(k % 256, 0xB0, 7, k % 128);
   vst::VstEvents* fullBlock = full.get();
-  std::vector<unsigned char> bank(static_cast<size_t>(kRecordSize) * kNumPrograms);
+  std::vector<unsigned char> bank(static_cast<size_t>(kBankChunkBytes));
   void* exposed = nullptr;
   ASSERT_EQ(plugin.getChunk(&exposed, false), static_cast<int32_t>(bank.size()));
   std::memcpy(bank.data(), exposed, bank.size());

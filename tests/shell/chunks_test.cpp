@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dsp/wavetable.h"
+#include "shell/chunk_trailer.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {
@@ -15,6 +16,7 @@ namespace {
 
 using ChunksTest = StatePluginTest;
 
+// The twenty records alone, as every bank saved before the trailer.
 constexpr int32_t kBankSize = kRecordSize * kNumPrograms;
 
 // A bank whose records differ from every factory record, header stamped.
@@ -31,7 +33,7 @@ std::vector<ProgramRecord> distinctRecords(int count) {
 
 TEST_F(ChunksTest, BankAfterConstructionHoldsTwentyStampedRecords) {
   void* data = nullptr;
-  ASSERT_EQ(plugin->getChunk(&data, false), 6560);
+  ASSERT_EQ(plugin->getChunk(&data, false), kBankChunkBytes);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::memcmp(data, engine().programs, 6560), 0);
   const auto* records = static_cast<const ProgramRecord*>(data);
@@ -47,7 +49,7 @@ TEST_F(ChunksTest, BankAfterConstructionHoldsTwentyStampedRecords) {
 TEST_F(ChunksTest, ProgramChunkIsTheCurrentRecord) {
   plugin->setProgram(5);
   void* data = nullptr;
-  ASSERT_EQ(plugin->getChunk(&data, true), 328);
+  ASSERT_EQ(plugin->getChunk(&data, true), kProgramChunkBytes);
   EXPECT_EQ(recordBytes(*static_cast<const ProgramRecord*>(data)), recordBytes(program(5)));
   EXPECT_STREQ(static_cast<const ProgramRecord*>(data)->name, "Trumpet 3");
   EXPECT_EQ(plugin->getChunk(nullptr, true), 0);
@@ -60,8 +62,8 @@ TEST_F(ChunksTest, ChunksAreCopiesThatLaterChangesDoNotReach) {
   void* programData = nullptr;
   void* bankData = nullptr;
   plugin->setProgram(5);
-  ASSERT_EQ(plugin->getChunk(&programData, true), kRecordSize);
-  ASSERT_EQ(plugin->getChunk(&bankData, false), kBankSize);
+  ASSERT_EQ(plugin->getChunk(&programData, true), kProgramChunkBytes);
+  ASSERT_EQ(plugin->getChunk(&bankData, false), kBankChunkBytes);
   EXPECT_NE(programData, static_cast<void*>(&program(5)));
   EXPECT_NE(bankData, static_cast<void*>(engine().programs));
   const std::vector<unsigned char> handedOut = recordBytes(program(5));
@@ -88,7 +90,7 @@ TEST_F(ChunksTest, UnchangedBankRoundTripsByteForByte) {
   // Hosts may hand back the very bytes getChunk exposed.
   void* exposed = nullptr;
   plugin->getChunk(&exposed, false);
-  EXPECT_EQ(plugin->setChunk(exposed, kBankSize, false), kBankSize);
+  EXPECT_EQ(plugin->setChunk(exposed, kBankChunkBytes, false), kBankChunkBytes);
   EXPECT_EQ(bank(), before);
 }
 
@@ -97,7 +99,7 @@ TEST_F(ChunksTest, ExposedBankRestoredAsProgramChunkShiftsTheRecords) {
   plugin->setProgram(5);
   void* exposed = nullptr;
   plugin->getChunk(&exposed, false);
-  EXPECT_EQ(plugin->setChunk(exposed, kBankSize, true), kBankSize);
+  EXPECT_EQ(plugin->setChunk(exposed, kBankChunkBytes, true), kBankChunkBytes);
   auto after = bank();
   for (int k = 0; k < kNumPrograms; ++k) {
     int source = k < 5 ? k : k - 5;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corvane-render/preset_file.h"
+#include "shell/chunk_trailer.h"
 #include "shell/sound_design_text.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
@@ -175,7 +176,7 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          // Corvane's record of "Tuba" (program 8) loaded over program 0.
          ASSERT_EQ(runTool({"--save-bank", scratch("corvane_bank.bin")}).exitCode, 0);
          const std::string bank = readBytes(scratch("corvane_bank.bin"));
-         ASSERT_EQ(bank.size(), 20u * 328);
+         ASSERT_EQ(bank.size(), static_cast<size_t>(corvane::kBankChunkBytes));
          writeBytes(scratch("tuba.bin"), bank.substr(8 * 328, 328));
          expectSays({"--load-program", scratch("tuba.bin"), "--list-programs"}, "  0 Tuba\n");
        }},
@@ -199,7 +200,7 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
                        .exitCode,
                    0);
          const std::string bank = readBytes(scratch("bank_for_export.bin"));
-         ASSERT_EQ(bank.size(), sizeof(corvane::ProgramRecord) * corvane::kNumPrograms);
+         ASSERT_EQ(bank.size(), static_cast<size_t>(corvane::kBankChunkBytes));
          corvane::ProgramRecord tuba;
          std::memcpy(&tuba, bank.data() + 8 * sizeof tuba, sizeof tuba);
          const std::string text = readBytes(scratch("tuba.txt"));

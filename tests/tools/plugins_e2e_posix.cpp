@@ -6,6 +6,7 @@
 
 #include "corvane-render/file_io.h"
 #include "corvane-render/wav_analysis.h"
+#include "shell/chunk_trailer.h"
 #include "tests/tools/tool_run.h"
 
 using namespace render_test;
@@ -90,7 +91,7 @@ TEST(CorvanePlugin, BankSavedAfterAProgramChangeLoadsBack) {
             0);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(render::readFile(bank, 1 << 20, render::ExitCode::state, bytes).ok());
-  EXPECT_EQ(bytes.size(), 6560u);
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(corvane::kBankChunkBytes));
   const ToolResult r = runTool({"--plugin", CORVANE_PLUGIN_PATH, "--load-bank", bank, "--info"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane-render/preset_file.h"
+#include "shell/chunk_trailer.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
 
@@ -223,7 +224,7 @@ TEST(PresetFiles, CorvaneProgramRoundTripKeepsChunksAndSamples) {
   expectSameChunksAndSamples("Horn", {"--param", "0=0.3", "--param", "2=0.8", "--param", "3=0.2"},
                              {"--program", "Horn"}, "horn.fxp");
   const PresetFile horn = readPreset(scratch("horn.fxp"));
-  EXPECT_EQ(horn.chunk.size(), 328u);
+  EXPECT_EQ(horn.chunk.size(), static_cast<size_t>(corvane::kProgramChunkBytes));
   EXPECT_EQ(horn.programs.at(0).name, "Horn");
 }
 
@@ -236,7 +237,7 @@ TEST(PresetFiles, FactoryBankFileIsWhatTheToolWritesAndLoadsBackToTheFactoryBank
 
   run({"--save-bank", scratch("factory_bank.bin")});
   const std::string fresh = readBytes(scratch("factory_bank.bin"));
-  ASSERT_EQ(fresh.size(), 6560u);
+  ASSERT_EQ(fresh.size(), static_cast<size_t>(corvane::kBankChunkBytes));
   // Every program replaced by "Tuba" first, so the load has work to do.
   std::string tubas;
   for (int k = 0; k < 20; ++k) tubas += fresh.substr(8 * 328, 328);

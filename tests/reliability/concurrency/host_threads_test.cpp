@@ -167,7 +167,7 @@ TEST(HostThreads, AudioAndEditThreadsTogetherStayRaceFreeAndFinite) {
       void* data = nullptr;
       const auto size =
           effect->dispatcher(effect, vst::effGetChunk, isPreset ? 1 : 0, 0, &data, 0.0f);
-      if (data == nullptr || size != (isPreset ? kRecordSize : kRecordSize * kNumPrograms)) {
+      if (data == nullptr || size != (isPreset ? kProgramChunkBytes : kBankChunkBytes)) {
         wrongChunkAnswers.fetch_add(1);
         continue;
       }
