@@ -8,7 +8,13 @@
 // modulator times modDepth times the modulation-depth envelope, and runs at the
 // pitch envelope times the note's pitch. So the modulation-depth envelope is the
 // "brightness" envelope, and a pitch envelope that starts below 100 gives the lip
-// or reed scoop into the note (above 100, a fall from sharp).
+// or reed scoop into the note (above 100, a fall from sharp). Whatever phase the
+// pitch envelope leaves the second oscillator behind the first for good makes
+// the two cancel at notes whose period that lag halves, so the voiced programs
+// scoop briefly and are back at exactly 100 before the times that velocity
+// stretches begin: no hole in the keyboard, the same timbre at every velocity.
+// Their sawtooth-like carriers slope down over a few samples rather than jump,
+// since a jump's harmonics above half the sample rate fold back as aliasing.
 #include "engine/program_record.h"
 
 namespace corvane {
@@ -49,17 +55,8 @@ constexpr WaveComponent partialStack(int8_t repeats, float level, float first, f
   return component(PartialStack, repeats, level, {first, step, count});
 }
 
-// A sine of `cycles` cycles, each computed value held for `hold` extra samples.
-constexpr WaveComponent steppedSine(int8_t repeats, float level, float cycles, float hold) {
-  return component(SteppedSine, repeats, level, {cycles, hold});
-}
-
 // A carrier slot that adds nothing.
 constexpr WaveComponent kUnused = component(0, 1, 0.0f, {});
-
-// Rise from 0 to 1 over half the cycle, jump to -1, rise back to 0: a sawtooth,
-// the classic raw material of brass synthesis.
-constexpr Shape kSawShares = {10, 0, 0, 0, 0, 0, 10};
 
 struct Levels {
   int8_t values[5];
@@ -157,8 +154,13 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 5, {10, 100, 10, 15, 10}, {120, 10, 200, 50}, 90),
         },
     }),
-    // 1: warmer and breathier than the alto: a 2:1 sine with a rounded, gappy
-    // trapezoid and a little octave; slower brightening, a scoop from 0.8.
+    // 1: a sawtooth-like trapezoid carries the reed's full row of harmonics
+    // (a near-sine had far too little above the fifth in the low register),
+    // harmonics 2 to 4 lift the middle, and the sustain's light modulation
+    // keeps it darker than the alto. The pitch pair scoops only 6 % over 4 ms
+    // and is back at exactly 100: any lasting lag between the two oscillators
+    // cancels notes where the lag is half a period, and velocity, which
+    // stretches the later pitch times, would move those holes.
     program({
         .name = "T.Sax",
         .windowAmount = 53, .modDepth = 33, .lfoRate = 50, .lfoDepth = 5,
@@ -167,20 +169,21 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 50.0f, .lpfFreq = 8000.0f,
         .carrierComponents = {
-            pmSine(1, 0.6f, 2, 0.35f),
-            cosineTrapezoid(1, 0.5f, {1, 1, 1, 3, 1, 2, 1}),
-            pmSine(2, 0.2f, 1, 0.25f),
+            linearTrapezoid(1, 0.84f, {10, 0, 0.2f, 0, 0.91f, 0, 10}),
+            pmSine(1, 0.3f, 1, 0.45f),
+            partialStack(1, 0.33f, 2, 1, 3),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 3, 0.4f),
+        .modulatorComponent = pmSine(1, 1.0f, 2, 0.43f),
         .envelopes = {
-            envelope(kSplit, 5, {1, 100, 60, 75, 0}, {30, 40, 400, 300}, 80),
-            envelope(kSplit, 5, {80, 100, 99, 100, 95}, {20, 15, 40, 3000}, 60),
-            envelope(kSplit, 5, {15, 100, 25, 30, 10}, {140, 20, 220, 200}, 90),
+            envelope(kSplit, 10, {1, 100, 70, 78, 0}, {30, 61, 393, 150}, 80),
+            envelope(kSplit, 10, {94, 100, 100, 100, 95}, {4, 20, 40, 200}, 50),
+            envelope(kSplit, 10, {27, 100, 38, 14, 60}, {140, 21, 211, 274}, 90),
         },
     }),
-    // 2: low and dark: a fundamental-heavy sine under a broad rounded square, a
-    // touch of stepped grit for the honk, a 1:1 modulator (no high sidebands)
-    // and the deepest scoop of the saxes.
+    // 2: the same reed row as the tenor, darker and a little honkier (a soft
+    // octave-and-a-half pair at harmonics 5 and 6), an 8 % scoop over 3 ms and
+    // the deepest modulation at the attack; key scaling centred higher keeps
+    // its low notes speaking.
     program({
         .name = "Baritone Sax",
         .windowAmount = 80, .modDepth = 58, .lfoRate = 37, .lfoDepth = 10,
@@ -189,15 +192,15 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 8000.0f,
         .carrierComponents = {
-            pmSine(1, 1.0f, 1, 0.25f),
-            cosineTrapezoid(1, 0.5f, {2, 1, 2, 1, 2, 1, 2}),
-            steppedSine(1, 0.08f, 1, 2),
+            linearTrapezoid(1, 1.0f, {9.21f, 0, 0.2f, 0, 1.53f, 0, 12}),
+            pmSine(1, 0.59f, 1, 0.3f),
+            partialStack(1, 0.29f, 5, 1, 2),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 1, 0.5f),
+        .modulatorComponent = pmSine(2, 1.0f, 1, 0.72f),
         .envelopes = {
-            envelope(kBaritoneSplit, 5, {1, 100, 70, 80, 0}, {40, 60, 450, 400}, 80),
-            envelope(kBaritoneSplit, 5, {70, 101, 99, 100, 95}, {30, 20, 60, 5000}, 70),
-            envelope(kBaritoneSplit, 5, {30, 100, 40, 35, 10}, {160, 30, 250, 400}, 90),
+            envelope(kBaritoneSplit, 10, {1, 100, 70, 80, 0}, {23, 35, 490, 150}, 30),
+            envelope(kBaritoneSplit, 10, {92, 100, 100, 100, 95}, {3, 20, 40, 200}, 46),
+            envelope(kBaritoneSplit, 10, {35, 100, 28, 22, 10}, {160, 23, 270, 248}, 90),
         },
     }),
     // 3: bright lip-buzz: sine, a stack of upper partials and a stepped sine.
@@ -220,8 +223,9 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 10, {55, 100, 15, 20, 10}, {180, 60, 170, 500}, 90),
         },
     }),
-    // 4: a brassier, more open trumpet: a steep sawtooth carrier with harmonics
-    // 2 to 5 stacked on top, a 2:1 modulator and a fast, hard lip scoop.
+    // 4: the open trumpet: a steep sawtooth-like trapezoid with a short top,
+    // harmonics 2 to 5 stacked on it, and a modulation-depth envelope that
+    // flares at the attack and sustains low, so upper notes do not turn buzzy.
     program({
         .name = "Trumpet 2",
         .windowAmount = 0, .modDepth = 80, .lfoRate = 65, .lfoDepth = 3,
@@ -230,20 +234,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 80.0f, .lpfFreq = 10000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {8, 0, 0.2f, 0, 0.2f, 0, 8}),
-            pmSine(1, 0.3f, 1, 0.3f),
-            partialStack(1, 0.25f, 2, 1, 4),
+            linearTrapezoid(1, 1.0f, {10, 0.2f, 0.6f, 0, 0.47f, 0, 12}),
+            pmSine(1, 0.35f, 1, 0.5f),
+            partialStack(1, 0.12f, 2, 1, 4),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 2, 0.5f),
+        .modulatorComponent = pmSine(1, 1.0f, 2, 0.37f),
         .envelopes = {
-            envelope(kSplit, 10, {0, 100, 70, 80, 0}, {25, 100, 300, 600}, 80),
-            envelope(kSplit, 10, {60, 101, 99, 100, 99}, {12, 10, 150, 250}, 60),
-            envelope(kSplit, 10, {50, 100, 20, 25, 10}, {160, 50, 180, 400}, 90),
+            envelope(kSplit, 10, {0, 100, 60, 80, 0}, {40, 119, 260, 4359}, 30),
+            envelope(kSplit, 10, {94, 100, 100, 100, 95}, {4, 20, 40, 200}, 43),
+            envelope(kSplit, 10, {64, 100, 20, 21, 60}, {160, 44, 162, 644}, 90),
         },
     }),
-    // 5: muted and nasal: the carrier leans on partials 3 to 5 with a weak
-    // fundamental, a 6:1 modulator adds the buzz of the mute; short, tight
-    // releases and only a small scoop.
+    // 5: muted and nasal: partials 4 to 8 carry most of the energy over a weak
+    // fundamental, a 6:1 modulator adds the mute's buzz; a quick attack and a
+    // small scoop.
     program({
         .name = "Trumpet 3",
         .windowAmount = 0, .modDepth = 25, .lfoRate = 49, .lfoDepth = 0,
@@ -252,19 +256,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 150.0f, .lpfFreq = 6500.0f,
         .carrierComponents = {
-            partialStack(1, 0.6f, 3, 1, 3),
-            pmSine(1, 0.5f, 1, 0.5f),
-            steppedSine(1, 0.2f, 2, 1),
+            partialStack(1, 0.87f, 4, 1, 5),
+            linearTrapezoid(1, 0.56f, {9.56f, 0.14f, 0.25f, 0, 1.1f, 0.96f, 10}),
+            pmSine(1, 0.09f, 1, 0.37f),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 6, 0.2f),
+        .modulatorComponent = pmSine(1, 1.0f, 6, 0.3f),
         .envelopes = {
-            envelope(kSplit, 5, {0, 100, 70, 75, 0}, {20, 60, 260, 500}, 30),
-            envelope(kSplit, 5, {85, 100, 100, 100, 99}, {8, 5, 60, 200}, 40),
-            envelope(kSplit, 5, {40, 100, 30, 35, 10}, {100, 20, 120, 300}, 25),
+            envelope(kSplit, 10, {1, 100, 60, 75, 0}, {22, 43, 263, 150}, 80),
+            envelope(kSplit, 10, {96, 100, 100, 100, 95}, {4, 20, 40, 200}, 50),
+            envelope(kSplit, 10, {40, 100, 30, 29, 10}, {56, 10, 120, 547}, 25),
         },
     }),
-    // 6: round and warm: a moderately modulated sine over a rounded
-    // triangle-trapezoid, a slower speaking attack and a gentle slide in.
+    // 6: warm and dark: a trapezoid whose long down-slope rounds off the upper
+    // harmonics, harmonics 2 to 5 for body, hardly any modulation in the
+    // sustain and no scoop at all, the trombone speaking from the slide.
     program({
         .name = "Trombone 1",
         .windowAmount = 0, .modDepth = 50, .lfoRate = 70, .lfoDepth = 4,
@@ -273,19 +278,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 10000.0f,
         .carrierComponents = {
-            pmSine(1, 1.0f, 1, 0.25f),
-            cosineTrapezoid(1, 0.5f, {3, 1, 3, 0, 3, 1, 3}),
-            kUnused,
+            linearTrapezoid(1, 0.9f, {10, 0, 0.57f, 0, 3.98f, 0, 12}),
+            pmSine(1, -0.17f, 3, 0.17f),
+            partialStack(1, 0.46f, 2, 1, 4),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 1, 0.55f),
+        .modulatorComponent = pmSine(1, 1.0f, 2, 0.12f),
         .envelopes = {
-            envelope(kSplit, 5, {0, 100, 70, 80, 0}, {45, 90, 350, 800}, 80),
-            envelope(kSplit, 5, {90, 100, 99, 100, 99}, {20, 20, 100, 300}, 50),
-            envelope(kSplit, 5, {35, 100, 25, 30, 10}, {200, 40, 200, 500}, 90),
+            envelope(kSplit, 2, {0, 100, 60, 70, 0}, {49, 90, 344, 300}, 30),
+            envelope(kSplit, 2, {100, 100, 100, 100, 99}, {4, 54, 44, 2764}, 42),
+            envelope(kSplit, 2, {74, 100, 25, 13, 60}, {220, 45, 225, 398}, 90),
         },
     }),
-    // 7: the blatty, forced trombone: a saw-like trapezoid with odd partials and
-    // an octave, a 2:1 modulator, an overshooting lip and a fall at release.
+    // 7: the forced, blatty trombone: a brighter sawtooth-like trapezoid with a
+    // 6:1 modulator for the rasp, the modulation held low in the sustain so the
+    // top of the range stays brass rather than fizz.
     program({
         .name = "Trombone 2",
         .windowAmount = 0, .modDepth = 50, .lfoRate = 65, .lfoDepth = 3,
@@ -294,20 +300,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 80.0f, .lpfFreq = 10000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 0.8f, {8, 1, 0.3f, 0, 0.3f, 1, 8}),
-            pmSine(2, 0.3f, 1, 0.2f),
-            partialStack(1, 0.2f, 1, 2, 3),
+            linearTrapezoid(1, 1.0f, {10, 0, 0.8f, 0, 1.54f, 0, 9.15f}),
+            pmSine(1, 0.17f, 4, 0.4f),
+            partialStack(1, -0.03f, 6, 1, 2),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 2, 0.6f),
+        .modulatorComponent = pmSine(1, 1.0f, 6, 0.35f),
         .envelopes = {
-            envelope(kSplit, 2, {1, 100, 60, 78, 0}, {35, 70, 330, 900}, 80),
-            envelope(kSplit, 2, {80, 102, 99, 100, 95}, {18, 25, 90, 400}, 55),
-            envelope(kSplit, 2, {25, 100, 35, 40, 10}, {150, 30, 160, 600}, 90),
+            envelope(kSplit, 5, {1, 100, 60, 82, 0}, {35, 87, 290, 835}, 30),
+            envelope(kSplit, 5, {94, 100, 100, 100, 95}, {4, 2, 24, 1538}, 51),
+            envelope(kSplit, 5, {25, 100, 46, 16, 10}, {150, 30, 160, 50}, 90),
         },
     }),
-    // 8: low and dark: an almost pure sine with a soft rounded square and one
-    // weak upper pair, the lightest modulation, and slow speaking envelopes;
-    // mild key scaling keeps low notes from dragging.
+    // 8: the darkest: a broad trapezoid with long slopes (a round row of low
+    // harmonics where a near-sine had only the fundamental), the slowest rise
+    // of the acoustic programs, and almost no modulation once it sounds.
     program({
         .name = "Tuba",
         .windowAmount = 0, .modDepth = 40, .lfoRate = 40, .lfoDepth = 5,
@@ -316,20 +322,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 13500.0f,
         .carrierComponents = {
-            pmSine(1, 1.0f, 1, 0.12f),
-            cosineTrapezoid(1, 0.4f, {2, 2, 2, 0, 2, 2, 2}),
-            partialStack(1, 0.15f, 2, 1, 2),
+            linearTrapezoid(1, 0.86f, {9.47f, 0, 2.5f, 0, 2.5f, 0.13f, 10}),
+            pmSine(1, -0.2f, 1, 0),
+            partialStack(1, 0.29f, 3, 1, 2),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 1, 0.25f),
+        .modulatorComponent = pmSine(2, 1.0f, 2, 0.21f),
         .envelopes = {
-            envelope(kSplit, 2, {1, 100, 70, 80, 0}, {60, 120, 480, 1200}, 80),
-            envelope(kSplit, 2, {92, 100, 99, 100, 95}, {35, 40, 120, 600}, 70),
-            envelope(kSplit, 2, {20, 100, 20, 25, 10}, {220, 50, 240, 700}, 90),
+            envelope(kSplit, 2, {1, 100, 70, 82, 0}, {65, 136, 476, 150}, 80),
+            envelope(kSplit, 2, {97, 100, 100, 100, 99}, {3, 20, 40, 200}, 49),
+            envelope(kSplit, 2, {5, 100, 38, 13, 10}, {220, 46, 240, 169}, 90),
         },
     }),
-    // 9: soft and mellow: a near-sine cosine wave with a quiet octave, the
-    // slowest amplitude rise of all, a slow brightening from nothing, and
-    // hardly any scoop.
+    // 9: dark and round: a cosine-sloped trapezoid whose soft corners keep the
+    // upper harmonics down, harmonics 3 and 4 for the horn's middle, a slow
+    // rise and no scoop.
     program({
         .name = "Horn",
         .windowAmount = 40, .modDepth = 25, .lfoRate = 35, .lfoDepth = 10,
@@ -338,19 +344,21 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 13500.0f,
         .carrierComponents = {
-            cosineTrapezoid(1, 1.0f, {1, 0, 1, 0, 1, 0, 1}),
-            pmSine(2, 0.25f, 1, 0.2f),
-            kUnused,
+            cosineTrapezoid(1, 1.0f, {10, 0, 4, 0, 1.82f, 0, 8.47f}),
+            pmSine(1, 0.17f, 1, 0.48f),
+            partialStack(1, 0.57f, 3, 1, 2),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 1, 0.2f),
+        .modulatorComponent = pmSine(1, 1.0f, 1, 0.24f),
         .envelopes = {
-            envelope(kSplit, 2, {0, 100, 70, 80, 0}, {80, 140, 400, 1500}, 80),
-            envelope(kSplit, 2, {97, 100, 100, 100, 99}, {35, 60, 120, 1000}, 70),
-            envelope(kSplit, 2, {0, 100, 35, 30, 10}, {220, 60, 270, 800}, 90),
+            envelope(kSplit, 2, {1, 100, 60, 69, 0}, {75, 130, 400, 1836}, 80),
+            envelope(kSplit, 2, {100, 100, 100, 100, 99}, {8, 20, 39, 200}, 45),
+            envelope(kSplit, 2, {15, 100, 35, 20, 60}, {196, 60, 245, 392}, 90),
         },
     }),
-    // 10: a brass section: a sawtooth body with a modulated sine and a 3:1
-    // sine on top, a punchy blat that settles into a full sustain.
+    // 10: a brass section: a sawtooth-like trapezoid with a touch of
+    // modulated sine, harmonics 1 to 4 thinned a little, a rise of about 40 ms
+    // (a section does not speak as one player) and a modulation flare that
+    // settles low.
     program({
         .name = "Brass 1",
         .windowAmount = 0, .modDepth = 70, .lfoRate = 65, .lfoDepth = 3,
@@ -359,20 +367,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 20.0f, .lpfFreq = 7000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {10, 0, 0.5f, 0, 0, 0, 10}),
-            pmSine(1, 0.4f, 1, 0.3f),
-            pmSine(1, 0.15f, 3, 0.25f),
+            linearTrapezoid(1, 0.62f, {12, 0, 0.8f, 0, 0.2f, 0, 12}),
+            pmSine(1, 0.13f, 1, 0.42f),
+            partialStack(1, -0.2f, 1, 1, 4),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 1, 0.45f),
+        .modulatorComponent = pmSine(2, 1.0f, 1, 0.12f),
         .envelopes = {
-            envelope(kSplit, 10, {0, 100, 70, 82, 0}, {30, 80, 300, 1000}, 80),
-            envelope(kSplit, 10, {95, 101, 99, 100, 99}, {10, 30, 80, 500}, 50),
-            envelope(kSplit, 10, {45, 100, 30, 35, 10}, {150, 40, 200, 500}, 90),
+            envelope(kSplit, 2, {0, 100, 60, 79, 0}, {67, 102, 308, 2160}, 80),
+            envelope(kSplit, 2, {97, 100, 100, 100, 99}, {3, 36, 79, 909}, 57),
+            envelope(kSplit, 2, {64, 100, 25, 19, 60}, {169, 36, 187, 300}, 90),
         },
     }),
-    // 11: bright and brassy: six equal harmonics and an octave saw, which the
-    // full window shapes into a narrow pulse; a gentle 1:1 modulator, since
-    // this carrier is already rich and deep modulation turns it harsh.
+    // 11: a brighter section: five equal harmonics with an octave saw, which
+    // the full window shapes into a narrow pulse, a gentle 1:1 modulator and
+    // the section's slower rise.
     program({
         .name = "Brass 2",
         .windowAmount = 100, .modDepth = 80, .lfoRate = 69, .lfoDepth = 3,
@@ -381,20 +389,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 20000.0f,
         .carrierComponents = {
-            partialStack(1, 1.0f, 1, 1, 6),
-            pmSine(1, 0.3f, 2, 0.5f),
-            linearTrapezoid(2, 0.2f, kSawShares),
+            partialStack(1, 1.0f, 1, 1, 5),
+            pmSine(1, 0.05f, 2, 0.32f),
+            linearTrapezoid(2, 0.24f, {10.14f, 0.07f, 0.6f, 0, 1.07f, 0.28f, 10}),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 1, 0.3f),
+        .modulatorComponent = pmSine(1, 1.0f, 1, 0.31f),
         .envelopes = {
-            envelope(kSplit, 5, {0, 100, 60, 75, 0}, {25, 60, 280, 2000}, 80),
-            envelope(kSplit, 5, {90, 102, 99, 100, 99}, {6, 15, 50, 300}, 40),
-            envelope(kSplit, 5, {60, 100, 40, 35, 10}, {100, 30, 150, 400}, 90),
+            envelope(kSplit, 2, {1, 100, 60, 75, 0}, {58, 31, 280, 300}, 80),
+            envelope(kSplit, 2, {97, 100, 100, 100, 95}, {6, 20, 27, 200}, 50),
+            envelope(kSplit, 2, {63, 100, 40, 20, 60}, {100, 38, 150, 222}, 90),
         },
     }),
-    // 12: the plain analogue brass: one raw sawtooth, a deep octave modulator
-    // for the filter-like sweep from dull to bright, the second oscillator held
-    // 1% sharp for the detuned pair, and snappy releases.
+    // 12: the plain analogue brass: one sawtooth-like trapezoid with a finite
+    // down-slope (a true jump aliases at the top of the range), an 11:1
+    // modulator for the buzz, the bright sweep at the attack, snappy releases.
     program({
         .name = "Synth Brass 1",
         .windowAmount = 0, .modDepth = 80, .lfoRate = 69, .lfoDepth = 0,
@@ -403,20 +411,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 20000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, kSawShares),
+            linearTrapezoid(1, 1.0f, {10, 0, 0.4f, 0, 0.85f, 0, 11.48f}),
             kUnused,
             kUnused,
         },
-        .modulatorComponent = pmSine(2, 1.0f, 1, 0.72f),
+        .modulatorComponent = pmSine(2, 1.0f, 11, 0.58f),
         .envelopes = {
-            envelope(kSplit, 10, {0, 100, 70, 85, 0}, {20, 30, 250, 7000}, 30),
-            envelope(kSplit, 10, {98, 100, 100, 101, 99}, {2, 2, 10, 30}, 30),
-            envelope(kSplit, 10, {0, 100, 30, 40, 10}, {80, 10, 200, 300}, 25),
+            envelope(kSplit, 2, {1, 100, 60, 84, 0}, {23, 30, 250, 600}, 30),
+            envelope(kSplit, 2, {100, 100, 100, 100, 99}, {2, 16, 10, 30}, 30),
+            envelope(kSplit, 2, {0, 100, 38, 18, 10}, {66, 10, 237, 435}, 25),
         },
     }),
     // 13: a hard square with an octave saw; the full window softens the outer
-    // edge and keeps the middle one, so it stays hollow but bright. The detuned
-    // pair from the start, a long, even sustain.
+    // edge and keeps the middle one, so it stays hollow but bright. The pair
+    // drifts 1 % sharp in the sustain for the detuned shimmer.
     program({
         .name = "Synth Brass 2",
         .windowAmount = 100, .modDepth = 80, .lfoRate = 69, .lfoDepth = 3,
@@ -425,19 +433,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 20000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {0, 1, 0, 0, 0, 1, 0}),
-            linearTrapezoid(2, 0.3f, kSawShares),
+            linearTrapezoid(1, 1.0f, {1.24f, 1, 1.16f, 0, 0.43f, 1, 0.4f}),
+            linearTrapezoid(2, 0.26f, {10, 0, 0.6f, 0, 1.18f, 0, 10}),
             kUnused,
         },
-        .modulatorComponent = pmSine(1, 1.0f, 2, 0.65f),
+        .modulatorComponent = pmSine(1, 1.0f, 2, 0.61f),
         .envelopes = {
-            envelope(kSplit, 10, {0, 100, 70, 80, 0}, {30, 50, 300, 5000}, 80),
-            envelope(kSplit, 10, {100, 101, 100, 101, 99}, {5, 10, 40, 100}, 40),
-            envelope(kSplit, 10, {10, 100, 45, 45, 10}, {120, 20, 180, 300}, 90),
+            envelope(kSplit, 2, {0, 100, 70, 83, 0}, {33, 56, 250, 300}, 80),
+            envelope(kSplit, 2, {100, 100, 100, 101, 95}, {2, 10, 51, 1864}, 40),
+            envelope(kSplit, 2, {33, 100, 51, 13, 60}, {120, 25, 180, 370}, 90),
         },
     }),
-    // 14: the wide, aggressive one: saw with stepped-sine grit and a third
-    // harmonic, starting bright and sharp and falling onto pitch.
+    // 14: the widest and sharpest edge: a saw with a bottom shelf and the
+    // first two harmonics reinforced, an 11:1 modulator, a bright attack that
+    // snaps back in 71 ms.
     program({
         .name = "Synth Brass 3",
         .windowAmount = 100, .modDepth = 80, .lfoRate = 69, .lfoDepth = 3,
@@ -446,15 +455,15 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 20000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 0.8f, kSawShares),
-            steppedSine(1, 0.3f, 1, 3),
-            pmSine(3, 0.15f, 1, 0.5f),
+            linearTrapezoid(1, 0.86f, {10, 0, 0.2f, 0, 1.98f, 1.14f, 10.05f}),
+            partialStack(1, 0.53f, 1, 1, 2),
+            pmSine(1, 0.02f, 3, 0.65f),
         },
-        .modulatorComponent = pmSine(2, 1.0f, 1, 0.6f),
+        .modulatorComponent = pmSine(2, 1.0f, 11, 0.53f),
         .envelopes = {
-            envelope(kSplit, 5, {1, 100, 60, 70, 0}, {20, 40, 320, 3000}, 80),
-            envelope(kSplit, 5, {102, 103, 99, 100, 95}, {3, 20, 100, 2000}, 35),
-            envelope(kSplit, 5, {70, 100, 50, 50, 60}, {60, 15, 100, 200}, 25),
+            envelope(kSplit, 2, {1, 100, 60, 69, 0}, {23, 44, 353, 1810}, 30),
+            envelope(kSplit, 2, {100, 100, 100, 100, 95}, {3, 83, 100, 30}, 35),
+            envelope(kSplit, 2, {55, 100, 55, 20, 60}, {71, 14, 100, 57}, 25),
         },
     }),
     // 15: one windowed bottom stage, a wide pulse; the two other slots carry
@@ -478,8 +487,8 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 10, {20, 100, 55, 30, 60}, {50, 20, 70, 500}, 90),
         },
     }),
-    // 16: a buzzy stack of eight harmonics over a triangle-trapezoid, a 6:1
-    // modulator, a slow swell and a wide swoop up into the note.
+    // 16: a middle-bright stack of four harmonics over a trapezoid, a 3:1
+    // modulator, a slow swell and a swoop up into the note.
     program({
         .name = "Synth Brass 5",
         .windowAmount = 0, .modDepth = 50, .lfoRate = -26, .lfoDepth = 10,
@@ -488,19 +497,20 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 100.0f, .lpfFreq = 15500.0f,
         .carrierComponents = {
-            partialStack(1, 1.0f, 1, 1, 8),
-            linearTrapezoid(1, 0.3f, {3, 1, 3, 0, 3, 1, 3}),
+            partialStack(1, 0.9f, 1, 1, 4),
+            linearTrapezoid(1, 0.53f, {4.12f, 0, 1.18f, 0, 0.2f, 0, 2}),
             kUnused,
         },
-        .modulatorComponent = pmSine(1, 1.0f, 6, 0.4f),
+        .modulatorComponent = pmSine(1, 1.0f, 3, 0.28f),
         .envelopes = {
-            envelope(kSplit, 5, {0, 100, 70, 70, 0}, {50, 60, 400, 4000}, 80),
-            envelope(kSplit, 5, {50, 100, 98, 100, 99}, {30, 40, 60, 300}, 50),
-            envelope(kSplit, 5, {5, 100, 15, 20, 60}, {200, 30, 260, 800}, 90),
+            envelope(kSplit, 10, {0, 100, 60, 66, 0}, {74, 59, 315, 150}, 80),
+            envelope(kSplit, 10, {90, 100, 100, 100, 95}, {2, 40, 60, 300}, 50),
+            envelope(kSplit, 10, {5, 100, 20, 17, 60}, {220, 28, 268, 396}, 90),
         },
     }),
-    // 17: stacked saws an octave apart with high stepped fizz, the hardest,
-    // fastest modulation blat and a zap from far below pitch on every attack.
+    // 17: stacked saws an octave apart with a third-harmonic sine, the
+    // hardest modulation blat (a 6:1 modulator from 84 % depth) and a 12 %
+    // zap into the note.
     program({
         .name = "Synth Brass 6",
         .windowAmount = 10, .modDepth = 50, .lfoRate = -56, .lfoDepth = 5,
@@ -509,15 +519,15 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 100.0f, .lpfFreq = 15500.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 0.7f, kSawShares),
-            linearTrapezoid(2, 0.35f, kSawShares),
-            steppedSine(4, 0.15f, 1, 1),
+            linearTrapezoid(1, 0.66f, {11.43f, 0, 0.3f, 0, 0.3f, 0, 10}),
+            linearTrapezoid(2, 0.41f, {9.24f, 0, 0.3f, 0, 0.2f, 0.5f, 10.23f}),
+            pmSine(1, 0.36f, 3, 0.03f),
         },
-        .modulatorComponent = pmSine(2, 1.0f, 3, 0.72f),
+        .modulatorComponent = pmSine(2, 1.0f, 6, 0.62f),
         .envelopes = {
-            envelope(kSplit, 2, {0, 100, 60, 85, 0}, {20, 30, 260, 6000}, 30),
-            envelope(kSplit, 2, {17, 100, 97, 100, 95}, {2, 2, 20, 60}, 30),
-            envelope(kSplit, 2, {85, 100, 55, 50, 10}, {50, 10, 56, 50}, 25),
+            envelope(kSplit, 10, {1, 100, 60, 75, 0}, {38, 30, 260, 150}, 80),
+            envelope(kSplit, 10, {88, 100, 100, 100, 95}, {2, 2, 20, 60}, 35),
+            envelope(kSplit, 10, {84, 100, 47, 27, 10}, {50, 18, 100, 345}, 90),
         },
     }),
     // 18, 19: empty slots for the user's own sounds; silent until filled.

@@ -350,9 +350,9 @@ TEST_F(SoundDesignTest, ExportIsTheSameTextOnEveryPlatform) {
       "35, 10, 1500, 90, 70    # LFO rate, LFO depth, band filter (Hz), cross mix, delay time\n",
       "100, 0, 0,    # velocity to time, attack scale, sustain stretch\n",
       "10, 13500,    # high-pass (Hz), low-pass (Hz)\n",
-      ("1, 2, 0.25, 1, 0.2, 0, 0, 0, 0, 0,    # carrier component 2: kind, repeats, level, "
+      ("3, 1, 1, 10, 0, 4, 0, 1.82, 0, 8.47,    # carrier component 1: kind, repeats, level, "
        "shape 1 to 7\n"),
-      ("32, 2, 0, 100, 70, 80, 0, 80, 140, 400, 1500, 80,    # amplitude envelope: key split, key "
+      ("32, 2, 1, 100, 60, 69, 0, 75, 130, 400, 1836, 80,    # amplitude envelope: key split, key "
        "scaling, levels 1 to 5 (%), times 1 to 4 (ms), release (ms)\n"),
   };
   for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << text;
