@@ -106,9 +106,19 @@ struct OptionEntry {
 
 const OptionEntry kOptionTable[] = {
     {Section::plugin, "--plugin", nullptr, "PATH", 1,
-     "the VST 2.4 plug-in (.so or .dll); default: Corvane\n"
-     "beside this program or at the top of its build tree",
+     "the plug-in: a VST 2.4 library (.so or .dll) or an LV2\n"
+     "bundle (a folder, NAME.lv2); default: Corvane's VST 2.4\n"
+     "library beside this program or at the top of its build\n"
+     "tree",
      [](Parsed& p, const std::string* v) { return fileName("--plugin", v[0], p.options.plugin); }},
+    {Section::plugin, "--lv2", nullptr, "URI", 1,
+     "the LV2 plug-in with this URI: from the bundle --plugin\n"
+     "names, else from those installed (LV2_PATH)",
+     [](Parsed& p, const std::string* v) {
+       if (v[0].empty()) return usageError("--lv2 needs a plug-in URI");
+       p.options.lv2Uri = v[0];
+       return Status{};
+     }},
     {Section::plugin, "--rate", nullptr, "HZ", 1, "sample rate, 8000 to 384000 (default 44100)",
      [](Parsed& p, const std::string* v) {
        return intInRange("--rate", v[0], kMinRate, kMaxRate, p.options.sampleRate);
@@ -127,7 +137,8 @@ const OptionEntry kOptionTable[] = {
        return Status{};
      }},
     {Section::state, "--load-bank", nullptr, "FILE", 1,
-     "send FILE's bytes to the plug-in as its bank chunk",
+     "send FILE's bytes to the plug-in as its bank chunk (an\n"
+     "LV2 plug-in: restore the state FILE holds)",
      [](Parsed& p, const std::string* v) {
        return fileName("--load-bank", v[0], p.options.loadBank);
      }},
@@ -144,7 +155,8 @@ const OptionEntry kOptionTable[] = {
      }},
     {Section::state, "--program", nullptr, "N|NAME", 1,
      "select a program by number or by name (an exact match\n"
-     "first, then one ignoring upper/lower case)",
+     "first, then one ignoring upper/lower case); an LV2\n"
+     "plug-in's programs are its presets",
      [](Parsed& p, const std::string* v) {
        if (v[0].empty()) return usageError("--program needs a number or a name");
        p.options.program = v[0];
@@ -156,7 +168,9 @@ const OptionEntry kOptionTable[] = {
        return fileName("--load-program", v[0], p.options.loadProgram);
      }},
     {Section::state, "--param", nullptr, "INDEX=VALUE", 1,
-     "set parameter INDEX to VALUE (0 to 1); repeatable",
+     "set parameter INDEX to VALUE (0 to 1; for an LV2\n"
+     "plug-in the INDEXth control input, VALUE across its\n"
+     "range); repeatable",
      [](Parsed& p, const std::string* v) {
        ParamSetting setting;
        Status s = parseParam(v[0], setting);
@@ -164,7 +178,8 @@ const OptionEntry kOptionTable[] = {
        return s;
      }},
     {Section::state, "--save-bank", nullptr, "FILE", 1,
-     "after rendering, write the plug-in's bank chunk to FILE",
+     "after rendering, write the plug-in's bank chunk to FILE\n"
+     "(an LV2 plug-in: its whole state, as Turtle)",
      [](Parsed& p, const std::string* v) {
        return fileName("--save-bank", v[0], p.options.saveBank);
      }},
@@ -398,8 +413,9 @@ std::string usageText() {
        corvane-render --compare A.wav B.wav [--tolerance X]
        corvane-render --stats FILE.wav
 
-Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 plug-in and writes
-the audio as a WAV file, until the music ends and the sound has died away.
+Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 or LV2 plug-in and
+writes the audio as a WAV file, until the music ends and the sound has died
+away.
 )";
   for (const SectionTitle& section : kSections) {
     text += std::string("\n") + section.title + "\n";

@@ -21,6 +21,7 @@ struct ParamSetting {
 struct Options {
   Mode mode = Mode::render;
   std::string plugin;  // empty: Corvane beside the tool
+  std::string lv2Uri;  // --lv2: an LV2 plug-in by its URI
   std::string input;   // MIDI file
   std::string output;  // WAV file
   int sampleRate = 44100;

@@ -97,6 +97,12 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          expectSays({"--plugin", probePath("entry"), "--info"}, "effect name: Probe\n");
          expectSays({"--plugin", CORVANE_PLUGIN_PATH, "--info"}, "programs: 20\n");
        }},
+      {"--lv2",
+       [] {
+         expectSays({"--plugin", kReasonableSynth, "--lv2", kReasonableSynthUri, "--info"},
+                    "name: ACE Reasonable Synth\n");
+         expectSays({"--lv2", kReasonableSynthUri, "--info"}, "format: LV2\n");
+       }},
       {"--rate",
        [] {
          EXPECT_EQ(readWav(probeRender("rate.wav", {"--rate", "22050"})).format.sampleRate, 22050u);

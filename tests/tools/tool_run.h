@@ -14,6 +14,11 @@
 
 namespace render_test {
 
+// An LV2 instrument Debian ships (ardour-lv2-plugins): the stand-in for any
+// third-party LV2 plug-in.
+inline const char* const kReasonableSynth = "/usr/lib/lv2/reasonablesynth.lv2";
+inline const char* const kReasonableSynthUri = "https://community.ardour.org/node/7596";
+
 struct ToolResult {
   int exitCode = -1;
   std::string output;  // stdout and stderr together
