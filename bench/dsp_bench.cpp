@@ -68,7 +68,7 @@ void BM_Waveshaper(benchmark::State& state) {
   std::vector<float> s(kStretch);
   for (auto _ : state) {
     s = in;
-    runShaper(shaper, s.data(), kStretch);
+    runWaveshaper(shaper, s.data(), kStretch);
     benchmark::DoNotOptimize(s.data());
   }
   perSample(state);

@@ -23,7 +23,7 @@ struct ChainPlan {
 ChainPlan planOf(const ChainStages& stages, const ChainRouting& routing) {
   return {levelDelayRuns(*stages.levelDelay), routing.delayTime > 0,
           ensembleRuns(*stages.ensemble),     routing.lfoDepth > 0,
-          shaperBuilt(*stages.shaper),        static_cast<float>(routing.crossMix)};
+          waveshaperBuilt(*stages.shaper),    static_cast<float>(routing.crossMix)};
 }
 
 uint32_t bitsOf(float x) {
@@ -132,7 +132,7 @@ void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouti
   endBiquadRun(high, *stages.highPass);
   endBiquadRun(low, *stages.lowPass);
 
-  const ShaperRun shape = plan.shaper ? startShaperRun(*stages.shaper) : ShaperRun{};
+  const WaveshaperRun shape = plan.shaper ? startWaveshaperRun(*stages.shaper) : WaveshaperRun{};
   for (int32_t i = 0; i < n; ++i) {
     const float main = plan.shaper ? shapeSample(shape, out1[i]) : out1[i];
     out2[i] = routing.secondOutputGain * main;

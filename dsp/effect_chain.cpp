@@ -25,7 +25,7 @@ void runEffectChain(const ChainStages& stages, const ChainRouting& routing, floa
 
   if (stages.highPass != nullptr) runBiquad(*stages.highPass, out1, n);
   if (stages.lowPass != nullptr) runBiquad(*stages.lowPass, out1, n);
-  if (stages.shaper != nullptr) runShaper(*stages.shaper, out1, n);
+  if (stages.shaper != nullptr) runWaveshaper(*stages.shaper, out1, n);
 
   for (int32_t i = 0; i < n; ++i) {
     out2[i] = routing.secondOutputGain * out1[i];

@@ -22,7 +22,7 @@ float mappedValue(const ParameterMapping& m, float setting) {
 }
 
 void formatSetting(float setting, char* text) {
-  std::snprintf(text, kParameterTextSize, "%d", static_cast<int>(truncToInt32(setting)));
+  std::snprintf(text, kSettingTextSize, "%d", static_cast<int>(truncToInt32(setting)));
 }
 
 }  // namespace corvane

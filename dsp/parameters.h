@@ -27,8 +27,8 @@ struct ParameterMapping {
   float inverseRange;
 };
 
-// Room a display text needs: any int32 in decimal with sign and terminator.
-constexpr int32_t kParameterTextSize = 12;
+// Room one formatted setting needs: any int32 in decimal with sign and terminator.
+constexpr int32_t kSettingTextSize = 12;
 
 // True for the indices 0..5.
 bool isParameterIndex(int32_t index);
@@ -44,7 +44,7 @@ int32_t mappedSetting(const ParameterMapping& mapping, float value);
 float mappedValue(const ParameterMapping& mapping, float setting);
 
 // Writes the setting's display text ("%d" of its truncation) into text, which
-// has room for kParameterTextSize characters.
+// has room for kSettingTextSize characters.
 void formatSetting(float setting, char* text);
 
 }  // namespace corvane

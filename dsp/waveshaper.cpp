@@ -38,9 +38,9 @@ void freeWaveshaper(Waveshaper& shaper) {
   shaper.shapeLength = 0;
 }
 
-void runShaper(const Waveshaper& shaper, float* samples, int32_t count) {
-  if (!shaperBuilt(shaper) || samples == nullptr) return;
-  const ShaperRun run = startShaperRun(shaper);
+void runWaveshaper(const Waveshaper& shaper, float* samples, int32_t count) {
+  if (!waveshaperBuilt(shaper) || samples == nullptr) return;
+  const WaveshaperRun run = startWaveshaperRun(shaper);
   for (int32_t k = 0; k < count; ++k) samples[k] = shapeSample(run, samples[k]);
 }
 

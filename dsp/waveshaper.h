@@ -22,17 +22,17 @@ bool buildWaveshaper(Waveshaper& shaper);
 void freeWaveshaper(Waveshaper& shaper);
 
 // In place. Without a table the samples pass unchanged.
-void runShaper(const Waveshaper& shaper, float* samples, int32_t count);
-// Whether runShaper acts at all (its table is built).
-inline bool shaperBuilt(const Waveshaper& shaper) {
+void runWaveshaper(const Waveshaper& shaper, float* samples, int32_t count);
+// Whether runWaveshaper acts at all (its table is built).
+inline bool waveshaperBuilt(const Waveshaper& shaper) {
   return shaper.shapeTable != nullptr && shaper.shapeLength >= 2;
 }
 
 constexpr float kShaperInputScale = 0.15f;
 
-// What runShaper reads per sample, taken once (the fast chain,
+// What runWaveshaper reads per sample, taken once (the fast chain,
 // dsp/chain_kernels.h, shares it). Only for a built table (length >= 2).
-struct ShaperRun {
+struct WaveshaperRun {
   const float* table;
   float lastIndex;
   float tableEnd;
@@ -42,7 +42,7 @@ struct ShaperRun {
   float drive;
 };
 
-inline ShaperRun startShaperRun(const Waveshaper& shaper) {
+inline WaveshaperRun startWaveshaperRun(const Waveshaper& shaper) {
   const float* const t = shaper.shapeTable;
   const int32_t n = shaper.shapeLength;
   return {t,           static_cast<float>(n - 1), static_cast<float>(n - 2),
@@ -50,7 +50,7 @@ inline ShaperRun startShaperRun(const Waveshaper& shaper) {
           shaper.drive};
 }
 
-inline float shapeSample(const ShaperRun& r, float x) {
+inline float shapeSample(const WaveshaperRun& r, float x) {
   const float e = std::fabs(x * r.drive) * kShaperInputScale * r.scale;
   float y;
   // Written so that NaN and infinity fail the test: no index is ever formed

@@ -32,7 +32,7 @@ class EditorHost {
   virtual void beginRead() = 0;
   virtual void endRead() = 0;
   // Parameter index's value (0..1) and display text, as the host reads them;
-  // text has room for kParameterTextSize characters. Takes its own hold, so it
+  // text has room for kSettingTextSize characters. Takes its own hold, so it
   // is never called inside one.
   virtual float readValue(int32_t index, char* text) = 0;
   // Sets a parameter as the host's setParameter does; with remember, value

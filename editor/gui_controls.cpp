@@ -53,7 +53,7 @@ void addControl(EditorState& state, PluginCore& core, EditorHost& host, GuiContr
     last->next = &control;
   }
   if (isBound(control)) {
-    char scratch[kParameterTextSize] = {};
+    char scratch[kSettingTextSize] = {};
     float value = host.readValue(control.paramIndex, scratch);
     if (core.paramCache) core.paramCache[control.paramIndex] = value;
   }

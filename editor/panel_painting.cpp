@@ -28,9 +28,9 @@ void drawKnob(const EditorState& state, EditorHost& host, PanelSurface& surface,
                  control.fillColour);
   surface.line(g.pointer, g.penWidth, shadeColour(control.fillColour, kHighlightFactor));
   if (control.fontHeight == 0) return;
-  char text[kParameterTextSize] = {};
+  char text[kSettingTextSize] = {};
   host.readValue(control.paramIndex, text);
-  text[kParameterTextSize - 1] = 0;
+  text[kSettingTextSize - 1] = 0;
   surface.text(r, control.style, text, control.accentColour);
 }
 
@@ -50,7 +50,7 @@ int32_t panelHeight(const EditorState& state) { return editorRect(state).bottom;
 void paintPanel(EditorState& state, PluginCore& core, EditorHost& host, PanelSurface& surface) {
   if (state.fullRepaintCount != 0) {
     if (core.paramCache) {
-      char scratch[kParameterTextSize] = {};
+      char scratch[kSettingTextSize] = {};
       for (int32_t i = 0; i < core.numParams && i < kNumParameters; ++i)
         core.paramCache[i] = host.readValue(i, scratch);
     }

@@ -182,7 +182,7 @@ bool isServedSampleRate(float sampleRate);
 void setupSampleRate(PluginCore& core, float sampleRate);
 // The six automatable parameters. Values outside 0..1 are clamped (NaN counts
 // as 0); indices outside 0..5 are ignored, and read as 0 with text untouched.
-// text needs room for kParameterTextSize (12, dsp/parameters.h) characters.
+// text needs room for kSettingTextSize (12, dsp/parameters.h) characters.
 // applyParameter is prepareParameter followed by publishParameter.
 void applyParameter(PluginCore& core, int32_t index, float value);
 

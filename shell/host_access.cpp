@@ -27,7 +27,7 @@ void copyBounded(char* destination, const char* text, size_t capacity, size_t li
 // The copy limit for parameter texts, never more than the read-back buffer holds.
 size_t paramTextLimit(const PluginCore& core) {
   size_t limit = core.paramStringLength;
-  return limit < kParamTextLength - 1 ? limit : kParamTextLength - 1;
+  return limit < kHostTextSize - 1 ? limit : kHostTextSize - 1;
 }
 
 bool isParameter(const PluginCore& core, int32_t index) {
@@ -137,17 +137,17 @@ void quvVst::getParameterDisplay(int32_t index, char* text) {
     cachedParamIndex = index;
     cachedParamValue = readParameter(core, index, cachedParamText);
   }
-  copyBounded(text, cachedParamText, kParamTextLength, paramTextLimit(core));
+  copyBounded(text, cachedParamText, kHostTextSize, paramTextLimit(core));
 }
 
 // Parameter name as the host shows it ("Modulation" becomes "Modulati").
 void quvVst::getParameterName(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, 0), kParamTextLength, paramTextLimit(core));
+  copyBounded(text, parameterString(core, index, 0), kHostTextSize, paramTextLimit(core));
 }
 
 // Unit label of a parameter ("[%]" or "[Hz]").
 void quvVst::getParameterLabel(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, 1), kParamTextLength, paramTextLimit(core));
+  copyBounded(text, parameterString(core, index, 1), kHostTextSize, paramTextLimit(core));
 }
 
 // Re-reads every parameter into paramCache after programs or chunks changed.
@@ -158,7 +158,7 @@ void quvVst::refreshParamCache() {
 
 void quvVst::refreshParamCacheHeld() {
   if (core.paramCache == nullptr) return;
-  char scratch[kParamTextLength];
+  char scratch[kHostTextSize];
   for (int32_t i = 0; i < core.numParams; ++i) {
     scratch[0] = 0;
     core.paramCache[i] = readParameter(core, i, scratch);

@@ -27,7 +27,9 @@ struct QueuedEvent {
 
 constexpr int32_t kInitialQueueCapacity = 1024;
 constexpr int32_t kQueueGrowthMargin = 32;
-constexpr int kParamTextLength = 44;
+// Room for a parameter text on its way to the host: the read-back cache keeps
+// one this size, and no copy to the host takes more than it holds.
+constexpr int kHostTextSize = 44;
 constexpr int32_t kMaxChannels = 16;  // most inputs or outputs reported to a host
 
 class quvVst : public vst::AudioEffectX, public EditorHost {
@@ -147,7 +149,7 @@ class quvVst : public vst::AudioEffectX, public EditorHost {
   intptr_t hostVersion_ = 0;
   int32_t cachedParamIndex = -1;
   float cachedParamValue = 0.0f;
-  char cachedParamText[kParamTextLength] = {};
+  char cachedParamText[kHostTextSize] = {};
   // Where the engine writes a stretch for an output the host left out (a null
   // pointer), so the voices still advance and nothing is written through null.
   float discardBuffers[2][kBlockLimit] = {};

@@ -46,7 +46,7 @@ std::vector<float> mainPathOnly(const std::vector<float>& in, int8_t delayTime) 
   if (delayTime < 0) runLevelDelay(ref.delay, x.data(), static_cast<int32_t>(x.size()));
   runBiquad(ref.highPass, x.data(), static_cast<int32_t>(x.size()));
   runBiquad(ref.lowPass, x.data(), static_cast<int32_t>(x.size()));
-  runShaper(ref.shaper, x.data(), static_cast<int32_t>(x.size()));
+  runWaveshaper(ref.shaper, x.data(), static_cast<int32_t>(x.size()));
   return x;
 }
 

@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-struct ShaperFixture : ::testing::Test {
+struct WaveshaperFixture : ::testing::Test {
   Waveshaper shaper;
   void SetUp() override {
     initWaveshaper(shaper);
@@ -17,19 +17,19 @@ struct ShaperFixture : ::testing::Test {
   }
   void TearDown() override { freeWaveshaper(shaper); }
   float shape(float x) {
-    runShaper(shaper, &x, 1);
+    runWaveshaper(shaper, &x, 1);
     return x;
   }
 };
 
-TEST_F(ShaperFixture, Table) {
+TEST_F(WaveshaperFixture, Table) {
   EXPECT_EQ(shaper.shapeLength, 512);
   EXPECT_EQ(shaper.drive, 1.0f);
   EXPECT_EQ(shaper.shapeTable[0], 0.0f);
   EXPECT_NEAR(shaper.shapeTable[511], 0.99943f, 1e-5);
 }
 
-TEST_F(ShaperFixture, KnownValues) {
+TEST_F(WaveshaperFixture, KnownValues) {
   struct Case {
     float x, y;
   } cases[] = {{0.0f, 0.0f},     {1.0f, 0.30141f}, {-1.0f, -0.30141f}, {0.5f, 0.15572f},
@@ -37,7 +37,7 @@ TEST_F(ShaperFixture, KnownValues) {
   for (const auto& c : cases) EXPECT_NEAR(shape(c.x), c.y, 5e-5) << c.x;
 }
 
-TEST_F(ShaperFixture, FollowsTheArctangentAndContinuesStraight) {
+TEST_F(WaveshaperFixture, FollowsTheArctangentAndContinuesStraight) {
   for (float x = 0.0f; x < 6.6f; x += 0.01f) {
     ASSERT_NEAR(shape(x), std::atan(0.375 * x) / std::atan(2.5), 2e-5) << x;
   }
@@ -47,24 +47,24 @@ TEST_F(ShaperFixture, FollowsTheArctangentAndContinuesStraight) {
   EXPECT_NEAR(shape(30.0f) - shape(20.0f), 10.0f * slope, 1e-4);
 }
 
-TEST_F(ShaperFixture, ExactlyOdd) {
+TEST_F(WaveshaperFixture, ExactlyOdd) {
   for (float x = 1e-6f; x < 40.0f; x *= 1.07f) {
     ASSERT_EQ(shape(-x), -shape(x)) << x;
   }
 }
 
-TEST_F(ShaperFixture, NonFiniteInputsTakeTheStraightBranch) {
+TEST_F(WaveshaperFixture, NonFiniteInputsTakeTheStraightBranch) {
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_EQ(shape(inf), inf);
   EXPECT_EQ(shape(-inf), -inf);
   EXPECT_TRUE(std::isnan(shape(std::numeric_limits<float>::quiet_NaN())));
 }
 
-TEST(Shaper, WithoutTableSamplesPass) {
+TEST(Waveshaper, WithoutTableSamplesPass) {
   Waveshaper shaper;
   initWaveshaper(shaper);
   std::vector<float> s = {0.5f, -3.0f, 12.0f};
-  runShaper(shaper, s.data(), 3);
+  runWaveshaper(shaper, s.data(), 3);
   EXPECT_EQ(s, (std::vector<float>{0.5f, -3.0f, 12.0f}));
   freeWaveshaper(shaper);  // freeing the empty state is harmless
 }

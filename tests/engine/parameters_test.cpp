@@ -16,7 +16,7 @@ namespace {
 using testing::CoreHolder;
 
 std::string textOf(const PluginCore& core, int32_t index, float* value = nullptr) {
-  char text[kParameterTextSize] = "untouched";
+  char text[kSettingTextSize] = "untouched";
   const float v = readParameter(core, index, text);
   if (value != nullptr) *value = v;
   return text;

@@ -196,7 +196,7 @@ TEST_F(SoundDesignTest, ReadBackAfterALoadGivesTheLoadedValue) {
   const float before = plugin->getParameter(0);
   writeDesign("x, 90\n");
   click();
-  char text[kParamTextLength];
+  char text[kHostTextSize];
   const float loaded = readParameter(core(), 0, text);
   ASSERT_NE(loaded, before);
   EXPECT_EQ(plugin->getParameter(0), loaded);

@@ -57,7 +57,7 @@ class StatePluginTest : public ::testing::Test {
   }
   // paramCache must hold what the engine reads back for every parameter.
   void expectParamCacheFresh() {
-    char text[kParamTextLength];
+    char text[kHostTextSize];
     for (int i = 0; i < core().numParams; ++i) {
       EXPECT_EQ(core().paramCache[i], readParameter(core(), i, text)) << "parameter " << i;
     }
