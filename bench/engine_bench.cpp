@@ -10,7 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core_construction.h"
 #include "engine/engine.h"
+#include "engine/midi.h"
+#include "engine/render.h"
+#include "engine/sample_rate_setup.h"
 #include "engine/sound_kernels.h"
 #include "engine/voice_render.h"
 

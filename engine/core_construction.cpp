@@ -1,4 +1,5 @@
-#include <cmath>
+#include "engine/core_construction.h"
+
 #include <cstring>
 
 #include "dsp/biquad.h"
@@ -9,29 +10,14 @@
 #include "dsp/storage.h"
 #include "dsp/waveshaper.h"
 #include "engine/engine.h"
+#include "engine/host_strings.h"
 #include "engine/midi_codes.h"
-#include "engine/parameter_table.h"
 #include "engine/sound_kernels.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {
 
 float noteFrequency[128];
-
-// The effect name, vendor and product, then each parameter's name and label
-// (at kFirstParameterString + 2 x index and one after), a parameter to a line.
-// clang-format off
-const char* const kHostStrings[kNumStrings] = {
-    "quv417(Corvane)", "quv", "Corvane",
-    kParameterTable[0].name, kParameterTable[0].label,
-    kParameterTable[1].name, kParameterTable[1].label,
-    kParameterTable[2].name, kParameterTable[2].label,
-    kParameterTable[3].name, kParameterTable[3].label,
-    kParameterTable[4].name, kParameterTable[4].label,
-    kParameterTable[5].name, kParameterTable[5].label,
-};
-// clang-format on
-static_assert(kNumStrings == kFirstParameterString + 2 * kNumParameters);
 
 namespace {
 
@@ -107,7 +93,7 @@ void resetMidiChannel(MidiChannelState& channel) {
 bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback loader) {
   // Header.
   if (withEditor) core.capabilities |= kCapabilityEditor;
-  core.strings = kHostStrings;
+  core.strings = kHostStrings.entries;
   core.vendorVersion = kVendorVersion;
   core.numPrograms = kNumPrograms;
   core.numParams = kNumParameters;

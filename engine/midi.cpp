@@ -1,3 +1,5 @@
+#include "engine/midi.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -29,51 +29,21 @@ struct ParameterEntry {
 };
 
 // value -> setting: bottom + trunc(span * value); setting -> value: (setting -
-// bottom) / range. The spans reach just past the top so that 1.0 gives it.
+// bottom) / range. Each span is its range plus nine tenths of a step, which
+// lifts every value by up to 0.9 of a step before the truncation: a value that
+// rounding left a hair below a setting (a read-back of it, say) still gives
+// that setting, and the values within 0.9 / span of 1 all give the top.
+// clang-format off
 inline constexpr ParameterEntry kParameterTable[kNumParameters] = {
-    {"Window",
-     "[%]",
-     "Window",
-     {0.0f, 100.9f, 1.0f / 100.0f},
-     ParameterTarget::programField,
-     &ProgramRecord::windowAmount,
-     true},
-    {"Modulation",
-     "[%]",
-     "Mod.",
-     {0.0f, 100.9f, 1.0f / 100.0f},
-     ParameterTarget::programField,
-     &ProgramRecord::modDepth,
-     false},
-    {"Atack",
-     "[%]",
-     "Atack",
-     {-80.0f, 180.9f, 1.0f / 180.0f},
-     ParameterTarget::programField,
-     &ProgramRecord::attackScale,
-     false},
-    {"Sustain",
-     "[%]",
-     "Sustain",
-     {-99.0f, 199.9f, 1.0f / 199.0f},
-     ParameterTarget::programField,
-     &ProgramRecord::sustainStretch,
-     false},
-    {"HPF",
-     "[Hz]",
-     "HP",
-     {10.0f, 1490.9f, 1.0f / 1490.0f},
-     ParameterTarget::highPass,
-     nullptr,
-     false},
-    {"LPF",
-     "[Hz]",
-     "LP",
-     {2000.0f, 18000.9f, 1.0f / 18000.0f},
-     ParameterTarget::lowPass,
-     nullptr,
-     false},
+    // name        label   caption    bottom    span      1/range            target                         field                          carrier
+    {"Window",     "[%]",  "Window",  {0.0f,    100.9f,   1.0f / 100.0f},   ParameterTarget::programField, &ProgramRecord::windowAmount,   true},
+    {"Modulation", "[%]",  "Mod.",    {0.0f,    100.9f,   1.0f / 100.0f},   ParameterTarget::programField, &ProgramRecord::modDepth,       false},
+    {"Atack",      "[%]",  "Atack",   {-80.0f,  180.9f,   1.0f / 180.0f},   ParameterTarget::programField, &ProgramRecord::attackScale,    false},
+    {"Sustain",    "[%]",  "Sustain", {-99.0f,  199.9f,   1.0f / 199.0f},   ParameterTarget::programField, &ProgramRecord::sustainStretch, false},
+    {"HPF",        "[Hz]", "HP",      {10.0f,   1490.9f,  1.0f / 1490.0f},  ParameterTarget::highPass,     nullptr,                        false},
+    {"LPF",        "[Hz]", "LP",      {2000.0f, 18000.9f, 1.0f / 18000.0f}, ParameterTarget::lowPass,      nullptr,                        false},
 };
+// clang-format on
 
 // The setting a value gives; the value is clamped to 0..1 first (NaN counts as
 // 0). For an index outside 0..5 the result is 0.

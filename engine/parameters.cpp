@@ -1,8 +1,9 @@
-#include "dsp/parameters.h"
+#include "engine/parameters.h"
 
 #include <cstdint>
 
 #include "dsp/biquad.h"
+#include "dsp/parameters.h"
 #include "engine/engine.h"
 #include "engine/parameter_table.h"
 #include "engine/wavetable_storage.h"

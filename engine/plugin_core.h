@@ -66,8 +66,11 @@ struct PluginCore {
 };
 
 constexpr int kNumStrings = 15;
-// Parameter i's name is strings[kFirstParameterString + 2i], its label the next.
+// The effect name, vendor and product come first; then each parameter has its
+// name and, right after it, its unit label.
 constexpr int kFirstParameterString = 3;
+constexpr int parameterNameEntry(int index) { return kFirstParameterString + 2 * index; }
+constexpr int parameterLabelEntry(int index) { return parameterNameEntry(index) + 1; }
 constexpr int kCapabilityEvents = 1 << 0;
 constexpr int kCapabilityMidiEvents = 1 << 1;
 constexpr int kCapabilityEditor = 1 << 2;

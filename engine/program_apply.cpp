@@ -1,3 +1,5 @@
+#include "engine/program_apply.h"
+
 #include <algorithm>
 #include <cstdlib>
 

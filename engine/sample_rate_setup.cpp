@@ -1,3 +1,5 @@
+#include "engine/sample_rate_setup.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -6,7 +8,9 @@
 #include "dsp/numeric.h"
 #include "dsp/rate_tables.h"
 #include "dsp/storage.h"
+#include "engine/core_construction.h"
 #include "engine/engine.h"
+#include "engine/program_apply.h"
 #include "engine/wavetable_storage.h"
 
 namespace corvane {

@@ -1,4 +1,7 @@
 #include "plugin_harness.h"
+#include "engine/engine.h"
+#include "engine/program_apply.h"
+#include "engine/sample_rate_setup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine.h"
 #include "vst/aeffect.h"
 
 namespace corvane_fuzz {

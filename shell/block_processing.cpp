@@ -6,7 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "engine/midi.h"
 #include "engine/midi_codes.h"
+#include "engine/render.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {

@@ -10,6 +10,8 @@
 
 #include "dsp/biquad.h"
 #include "editor/editor_hooks.h"
+#include "engine/engine.h"
+#include "engine/program_apply.h"
 #include "shell/chunk_trailer.h"
 #include "shell/quv_vst.h"
 

@@ -6,6 +6,9 @@
 #include "dsp/parameters.h"
 #include "editor/editor_hooks.h"
 #include "editor/gui_controls.h"
+#include "engine/engine.h"
+#include "engine/parameters.h"
+#include "engine/program_apply.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {
@@ -38,10 +41,11 @@ bool isProgram(const PluginCore& core, int32_t index) {
   return core.engine != nullptr && index >= 0 && index < kNumPrograms && index < core.numPrograms;
 }
 
-// Parameter index's name (offset 0) or label (offset 1) in the host strings, or null.
-const char* parameterString(const PluginCore& core, int32_t index, int offset) {
+// Parameter index's name or label in the host strings (entryOf says which), or
+// null. The entry is worked out only for an index known to be a parameter's.
+const char* parameterString(const PluginCore& core, int32_t index, int (*entryOf)(int)) {
   if (core.strings == nullptr || index < 0 || index >= core.numParams) return nullptr;
-  int entry = kFirstParameterString + 2 * index + offset;
+  const int entry = entryOf(index);
   return entry < kNumStrings ? core.strings[entry] : nullptr;
 }
 
@@ -142,12 +146,14 @@ void quvVst::getParameterDisplay(int32_t index, char* text) {
 
 // Parameter name as the host shows it ("Modulation" becomes "Modulati").
 void quvVst::getParameterName(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, 0), kHostTextSize, paramTextLimit(core));
+  copyBounded(text, parameterString(core, index, parameterNameEntry), kHostTextSize,
+              paramTextLimit(core));
 }
 
 // Unit label of a parameter ("[%]" or "[Hz]").
 void quvVst::getParameterLabel(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, 1), kHostTextSize, paramTextLimit(core));
+  copyBounded(text, parameterString(core, index, parameterLabelEntry), kHostTextSize,
+              paramTextLimit(core));
 }
 
 // Re-reads every parameter into paramCache after programs or chunks changed.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "engine/parameters.h"
 #include "shell/update_gate.h"
 
 namespace corvane {

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "editor/editor_hooks.h"
+#include "engine/core_construction.h"
+#include "engine/render.h"
+#include "engine/sample_rate_setup.h"
 #include "shell/platform.h"
 
 namespace corvane {

@@ -7,8 +7,9 @@
 
 #include "editor/editor_host.h"
 #include "editor/editor_state.h"
-#include "engine/engine.h"
 #include "engine/plugin_core.h"
+#include "engine/program_record.h"
+#include "engine/render.h"
 #include "shell/chunk_trailer.h"
 #include "shell/core_context.h"
 #include "shell/parameter_change.h"

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/engine.h"
+#include "engine/program_apply.h"
 #include "shell/quv_vst.h"
 #include "shell/sound_design_text.h"
 

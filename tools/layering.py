@@ -12,7 +12,9 @@ libraries). The rules: dsp/, vst/ and clap/ use nothing of ours, engine/ only ds
 shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
 engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
 hands over), corvane-render/ vst/ and the sound-design text of shell/; no cycle; and no
-editor, host-window or Win32 name in engine/ or dsp/. KNOWN lists what may
+editor, host-window or Win32 name in engine/ or dsp/. The picture also lists, for each folder, the engine/ headers it includes (one
+per concern), so a folder that starts using another part of the engine shows.
+KNOWN lists what may
 still break a rule for a while: the check fails on anything else, and on a
 KNOWN entry that no longer happens (take it out of the list then).
 Python's standard library only.
@@ -94,6 +96,19 @@ def link_edges():
     return edges
 
 
+def headers_used(files, folder):
+    """For each other folder, which of folder's headers it includes."""
+    used = collections.defaultdict(set)
+    for path in files:
+        source = folder_of(path)
+        if source == folder:
+            continue
+        for header in re.findall(r'^\s*#\s*include\s+"([^"]+)"', (ROOT / path).read_text(), re.M):
+            if folder_of(header) == folder:
+                used[source].add(header.split("/", 1)[1])
+    return used
+
+
 def foreign_names(files):
     found = collections.defaultdict(set)
     for path in files:
@@ -121,7 +136,7 @@ def problems(includes, links, names):
     return found
 
 
-def svg(includes, links, names, broken):
+def svg(includes, links, names, broken, engine_headers):
     at = {"editor": (40, 60), "corvane-render": (470, 60), "shell": (250, 180), "vst": (470, 240),
           "engine": (250, 300), "dsp": (250, 420), "clap": (470, 360)}
     # How far an edge bows from the straight line, where a straight one would
@@ -193,6 +208,18 @@ def svg(includes, links, names, broken):
                 foreign[start:start + 3])
             out.append(f'<text x="{x + w + 12}" y="{y + 64 + 15 * row}" fill="{red}" '
                        f'font-size="11">{text}</text>')
+    # Which part of the engine each folder reaches for: one header per concern,
+    # so a new use of the engine shows here before it shows in review.
+    y = 330
+    out.append(f'<text x="458" y="{y}" font-weight="bold" font-size="12">engine/ headers included by</text>')
+    for folder in sorted(engine_headers):
+        headers = sorted(engine_headers[folder])
+        for row, start in enumerate(range(0, len(headers), 2)):
+            y += 15
+            lead = f"{folder}/:" if row == 0 else ""
+            out.append(f'<text x="458" y="{y}" fill="{grey}" font-size="11">{lead}</text>')
+            out.append(f'<text x="512" y="{y}" fill="{grey}" font-size="11">'
+                       f'{", ".join(headers[start:start + 2])}</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
@@ -206,10 +233,13 @@ def main():
     files = tracked_sources()
     includes, links, names = include_edges(files), link_edges(), foreign_names(files)
     broken = problems(includes, links, names)
+    engine_headers = headers_used(files, "engine")
     for (a, b), why in sorted(includes.items()):
         print(f"{a} -> {b}: {len(why)} includes")
     for (a, b), why in sorted(links.items()):
         print(f"{a} -> {b}: linked in {', '.join(sorted(set(why)))}")
+    for folder, headers in sorted(engine_headers.items()):
+        print(f"{folder} includes of engine/: {', '.join(sorted(headers))}")
     for item in sorted(broken):
         state = "still to mend" if item in KNOWN else "AGAINST THE RULES"
         detail = ""
@@ -221,7 +251,7 @@ def main():
     gone = KNOWN - broken
     for item in sorted(gone):
         print(f"mended, take it out of KNOWN in tools/layering.py: {' '.join(item)}")
-    picture = svg(includes, links, names, broken)
+    picture = svg(includes, links, names, broken, engine_headers)
     if args.svg:
         Path(args.svg).write_text(picture)
     stale = args.check and (ROOT / PICTURE).read_text() != picture

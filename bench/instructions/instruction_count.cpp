@@ -12,7 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core_construction.h"
 #include "engine/engine.h"
+#include "engine/midi.h"
+#include "engine/render.h"
+#include "engine/sample_rate_setup.h"
 #include "engine/sound_kernels.h"
 
 namespace {

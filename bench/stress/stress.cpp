@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "shell/quv_vst.h"
 
 namespace {

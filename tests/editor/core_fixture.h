@@ -11,8 +11,9 @@
 
 #include "editor/layout.h"
 #include "editor/pointer_input.h"
-#include "engine/engine.h"
+#include "engine/core_construction.h"
 #include "engine/plugin_core.h"
+#include "engine/sample_rate_setup.h"
 #include "shell/parameter_change.h"
 #include "shell/update_gate.h"
 

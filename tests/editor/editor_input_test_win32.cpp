@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine.h"
 #include "plugin_fixture_win32.h"
 
 namespace corvane {

@@ -6,6 +6,7 @@
 
 #include "core_fixture.h"
 #include "editor/gui_controls.h"
+#include "engine/parameters.h"
 
 namespace corvane {
 namespace {

@@ -9,6 +9,7 @@
 #include "editor/drag.h"
 #include "editor/gui_controls.h"
 #include "editor/message_codes.h"
+#include "engine/engine.h"
 
 namespace corvane {
 namespace {

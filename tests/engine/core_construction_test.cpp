@@ -5,7 +5,9 @@
 #include <string>
 
 #include "dsp/storage.h"
+#include "engine/core_construction.h"
 #include "engine/engine.h"
+#include "engine/host_strings.h"
 #include "engine_test_support.h"
 
 namespace corvane {
@@ -100,7 +102,7 @@ TEST(CoreConstruction, StringsAndNoteFrequencies) {
   const char* const expected[kNumStrings] = {
       "quv417(Corvane)", "quv", "Corvane", "Window", "[%]", "Modulation", "[%]", "Atack", "[%]",
       "Sustain",         "[%]", "HPF",     "[Hz]",   "LPF", "[Hz]"};
-  ASSERT_EQ(holder.core.strings, kHostStrings);
+  ASSERT_EQ(holder.core.strings, kHostStrings.entries);
   for (int i = 0; i < kNumStrings; ++i) EXPECT_STREQ(holder.core.strings[i], expected[i]) << i;
   EXPECT_EQ(noteFrequency[69], 440.0f);
   EXPECT_EQ(noteFrequency[57], 220.0f);

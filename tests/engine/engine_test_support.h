@@ -7,7 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core_construction.h"
 #include "engine/engine.h"
+#include "engine/midi.h"
+#include "engine/render.h"
+#include "engine/sample_rate_setup.h"
 
 namespace corvane::testing {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/rate_tables.h"
+#include "engine/engine.h"
 #include "engine/envelope.h"
 #include "engine_test_support.h"
 

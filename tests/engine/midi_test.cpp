@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/engine.h"
+#include "engine/midi.h"
 #include "engine_test_support.h"
 
 namespace corvane {

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "dsp/parameters.h"
+#include "engine/engine.h"
+#include "engine/midi.h"
 #include "engine/parameter_table.h"
+#include "engine/parameters.h"
+#include "engine/program_apply.h"
 #include "engine_test_support.h"
 
 namespace corvane {

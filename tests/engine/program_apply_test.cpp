@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "dsp/wavetable.h"
+#include "engine/engine.h"
+#include "engine/parameters.h"
+#include "engine/program_apply.h"
 #include "engine_test_support.h"
 
 namespace corvane {

@@ -5,6 +5,9 @@
 
 #include "dsp/storage.h"
 #include "dsp/wavetable.h"
+#include "engine/engine.h"
+#include "engine/parameters.h"
+#include "engine/sample_rate_setup.h"
 #include "engine_test_support.h"
 
 namespace corvane {

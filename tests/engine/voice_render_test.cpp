@@ -7,6 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/midi.h"
+#include "engine/program_apply.h"
+#include "engine/render.h"
 #include "engine/table_read.h"
 #include "engine/voice_render.h"
 #include "engine_test_support.h"

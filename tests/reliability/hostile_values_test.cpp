@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/program_record.h"
+#include "engine/sample_rate_setup.h"
 #include "plugin_harness.h"
 #include "shell/quv_vst.h"
 

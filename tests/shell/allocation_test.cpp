@@ -11,6 +11,8 @@
 
 #include "alloc_hooks.h"
 #include "dsp/parameters.h"
+#include "engine/engine.h"
+#include "engine/program_apply.h"
 #include "engine/sound_kernels.h"
 #include "recording_vst.h"
 #include "support/vst_events.h"

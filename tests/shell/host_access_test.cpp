@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine.h"
+#include "engine/parameters.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {

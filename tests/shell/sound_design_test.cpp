@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/engine.h"
+#include "engine/parameters.h"
 #include "shell/sound_design.h"
 #include "shell/sound_design_text.h"
 #include "state_test_support.h"

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/parameters.h"
 #include "shell/quv_vst.h"
 #include "support/vst_events.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/parameters.h"
 #include "recording_vst.h"
 #include "support/vst_events.h"
 

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/engine.h"
 #include "render_digest.h"
 
 namespace corvane::sound {

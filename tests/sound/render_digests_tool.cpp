@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "render_digest.h"
 
 int main(int argc, char** argv) {
