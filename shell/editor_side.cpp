@@ -2,6 +2,7 @@
 // access the editor makes (the notes of the user's edits for the host are in
 // shell/host_notes.cpp).
 #include "editor/editor_hooks.h"
+#include "engine/parameters.h"
 #include "shell/quv_vst.h"
 
 namespace corvane {

@@ -12,6 +12,7 @@
 #include "editor/layout.h"
 #include "editor/pointer_input.h"
 #include "engine/core_construction.h"
+#include "engine/parameters.h"
 #include "engine/plugin_core.h"
 #include "engine/sample_rate_setup.h"
 #include "shell/parameter_change.h"
