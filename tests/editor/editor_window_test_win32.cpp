@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "panel_points_win32.h"
+#include "panel_points.h"
 #include "plugin_fixture_win32.h"
 
 namespace corvane {

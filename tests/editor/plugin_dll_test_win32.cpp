@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "panel_points_win32.h"
+#include "panel_points.h"
 #include "support/vst_events.h"
 #include "vst/aeffect.h"
 #include "win32_support.h"

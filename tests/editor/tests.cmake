@@ -9,3 +9,9 @@ if(WIN32 AND TARGET corvane_editor_tests AND TARGET Corvane)
   set_tests_properties(corvane_editor_tests_dpi192 PROPERTIES
     ENVIRONMENT "CORVANE_WINE_DPI=192;CORVANE_EXPECT_DPI=192")
 endif()
+
+# The software painter's pictures are compared with committed PNG files.
+if(NOT WIN32 AND TARGET corvane_editor_tests)
+  find_package(PNG REQUIRED)
+  target_link_libraries(corvane_editor_tests PRIVATE PNG::PNG)
+endif()

@@ -1,22 +1,23 @@
-// The points of the editor's picture the Windows tests check, at a scale of
-// one or two (every layout coordinate doubled, as the panel is at 192 dots
-// per inch).
+// The points of the editor's picture that every painter's tests check (GDI's
+// under Wine, the software painter's natively), at a scale of one or two
+// (every layout coordinate doubled, as the panel is at 192 dots per inch).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "win32_support.h"
+#include <cstdint>
 
 namespace corvane::testing {
 
-constexpr COLORREF kBackground = 0x888888;
-constexpr COLORREF kFrame = 0x555555;
-constexpr COLORREF kLabelFill = 0xBBBBBB;
-constexpr COLORREF kLabelText = 0x553333;
-constexpr COLORREF kTrack = 0x555555;
-constexpr COLORREF kKnob0Fill = 0x5555FF;
-constexpr COLORREF kKnob0Accent = 0x080855;
-constexpr COLORREF kKnob0Pointer = 0x6E6EFF;  // the fill shaded by 1.3
+// Colours as GDI gives them: 0x00BBGGRR.
+constexpr uint32_t kBackground = 0x888888;
+constexpr uint32_t kFrame = 0x555555;
+constexpr uint32_t kLabelFill = 0xBBBBBB;
+constexpr uint32_t kLabelText = 0x553333;
+constexpr uint32_t kTrack = 0x555555;
+constexpr uint32_t kKnob0Fill = 0x5555FF;
+constexpr uint32_t kKnob0Accent = 0x080855;
+constexpr uint32_t kKnob0Pointer = 0x6E6EFF;  // the fill shaded by 1.3
 
 // Ring of the value arc of the first knob: centre (32, 52), radius 25.
 struct RingPoint {
@@ -30,12 +31,14 @@ constexpr RingPoint kRight{"0 degrees", 57, 52};
 constexpr RingPoint kBottom{"270 degrees", 32, 77};
 
 // Checks the panel's frame, labels, texts and the first knob showing value
-// (0, 0.5 or 1); k is the scale.
-inline void expectPanelPicture(const Picture& p, int k, float value) {
+// (0, 0.5 or 1); k is the scale. A picture has width, height, at(x, y) and
+// count(colour, left, top, right, bottom) in GDI's colours.
+template <typename Picture>
+void expectPanelPicture(const Picture& p, int k, float value) {
   ASSERT_EQ(p.width, 364 * k);
   ASSERT_EQ(p.height, 104 * k);
   auto at = [&](int x, int y) { return p.at(x * k, y * k); };
-  auto count = [&](COLORREF c, int l, int t, int r, int b) {
+  auto count = [&](uint32_t c, int l, int t, int r, int b) {
     return p.count(c, l * k, t * k, r * k, b * k);
   };
   const int area = k * k;
@@ -49,10 +52,10 @@ inline void expectPanelPicture(const Picture& p, int k, float value) {
   EXPECT_GT(count(kLabelText, 245, 3, 359, 21), 20 * area);  // "Filter"
   EXPECT_GT(count(kLabelText, 5, 83, 59, 101), 20 * area);   // "Window"
   EXPECT_EQ(at(32, 66), kKnob0Fill);                         // the body below the text
-  const COLORREF upTo = value > 0.0f ? kKnob0Accent : kTrack;
+  const uint32_t upTo = value > 0.0f ? kKnob0Accent : kTrack;
   EXPECT_EQ(at(kLeft.x, kLeft.y), upTo) << kLeft.where;
   EXPECT_EQ(at(kUpperLeft.x, kUpperLeft.y), upTo) << kUpperLeft.where;
-  const COLORREF past = value >= 1.0f ? kKnob0Accent : kTrack;
+  const uint32_t past = value >= 1.0f ? kKnob0Accent : kTrack;
   EXPECT_EQ(at(kUpperRight.x, kUpperRight.y), past) << kUpperRight.where;
   EXPECT_EQ(at(kRight.x, kRight.y), past) << kRight.where;
   EXPECT_EQ(at(kBottom.x, kBottom.y), kBackground) << kBottom.where;
