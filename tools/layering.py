@@ -11,7 +11,8 @@ CMake (corvane_folder_library and target_link_libraries of the corvane_*
 libraries). The rules: dsp/, vst/ and clap/ use nothing of ours, engine/ only dsp/,
 shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
 engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
-hands over), corvane-render/ vst/ and the sound-design text of shell/; no cycle; and no
+hands over), the LV2 plug-in (lv2/) the engine and dsp/, corvane-render/ vst/ and the
+sound-design text of shell/; no cycle; and no
 editor, host-window or Win32 name in engine/ or dsp/. The picture also lists, for each folder, the engine/ headers it includes (one
 per concern), so a folder that starts using another part of the engine shows.
 KNOWN lists what may
@@ -28,7 +29,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 PICTURE = "docs/structure.svg"
-LAYERS = ["vst", "clap", "dsp", "engine", "shell", "editor", "corvane-render"]
+LAYERS = ["vst", "clap", "dsp", "engine", "shell", "editor", "lv2", "corvane-render"]
 ALLOWED = {
     "vst": set(),
     "clap": set(),
@@ -36,6 +37,7 @@ ALLOWED = {
     "engine": {"dsp"},
     "shell": {"engine", "dsp", "vst", "editor"},
     "editor": {"engine", "dsp", "vst"},
+    "lv2": {"engine", "dsp"},
     "corvane-render": {"vst", "shell"},
 }
 LIBRARIES = {
@@ -138,7 +140,7 @@ def problems(includes, links, names):
 
 def svg(includes, links, names, broken, engine_headers):
     at = {"editor": (40, 60), "corvane-render": (470, 60), "shell": (250, 180), "vst": (470, 240),
-          "engine": (250, 300), "dsp": (250, 420), "clap": (470, 360)}
+          "engine": (250, 300), "dsp": (250, 420), "clap": (470, 360), "lv2": (40, 360)}
     # How far an edge bows from the straight line, where a straight one would
     # cross another folder's box.
     bend = {("editor", "dsp"): 120, ("shell", "dsp"): -150, ("editor", "vst"): -60}
