@@ -106,10 +106,10 @@ struct OptionEntry {
 
 const OptionEntry kOptionTable[] = {
     {Section::plugin, "--plugin", nullptr, "PATH", 1,
-     "the plug-in: a VST 2.4 library (.so or .dll) or an LV2\n"
-     "bundle (a folder, NAME.lv2); default: Corvane's VST 2.4\n"
-     "library beside this program or at the top of its build\n"
-     "tree",
+     "the plug-in: a VST 2.4 library (.so or .dll), a CLAP\n"
+     "plug-in (NAME.clap) or an LV2 bundle (a folder,\n"
+     "NAME.lv2); default: Corvane's VST 2.4 library beside\n"
+     "this program or at the top of its build tree",
      [](Parsed& p, const std::string* v) { return fileName("--plugin", v[0], p.options.plugin); }},
     {Section::plugin, "--lv2", nullptr, "URI", 1,
      "the LV2 plug-in with this URI: from the bundle --plugin\n"
@@ -137,8 +137,9 @@ const OptionEntry kOptionTable[] = {
        return Status{};
      }},
     {Section::state, "--load-bank", nullptr, "FILE", 1,
-     "send FILE's bytes to the plug-in as its bank chunk (an\n"
-     "LV2 plug-in: restore the state FILE holds)",
+     "send FILE's bytes to the plug-in as its bank chunk (a\n"
+     "CLAP plug-in: as its state; an LV2 plug-in: restore\n"
+     "the state FILE holds)",
      [](Parsed& p, const std::string* v) {
        return fileName("--load-bank", v[0], p.options.loadBank);
      }},
@@ -156,7 +157,8 @@ const OptionEntry kOptionTable[] = {
     {Section::state, "--program", nullptr, "N|NAME", 1,
      "select a program by number or by name (an exact match\n"
      "first, then one ignoring upper/lower case); an LV2\n"
-     "plug-in's programs are its presets",
+     "plug-in's programs are its presets, a CLAP plug-in's\n"
+     "the values of its Program parameter",
      [](Parsed& p, const std::string* v) {
        if (v[0].empty()) return usageError("--program needs a number or a name");
        p.options.program = v[0];
@@ -169,8 +171,9 @@ const OptionEntry kOptionTable[] = {
      }},
     {Section::state, "--param", nullptr, "INDEX=VALUE", 1,
      "set parameter INDEX to VALUE (0 to 1; for an LV2\n"
-     "plug-in the INDEXth control input, VALUE across its\n"
-     "range); repeatable",
+     "plug-in the INDEXth control input, for a CLAP plug-in\n"
+     "the INDEXth parameter but its Program, VALUE across\n"
+     "its range); repeatable",
      [](Parsed& p, const std::string* v) {
        ParamSetting setting;
        Status s = parseParam(v[0], setting);
@@ -179,7 +182,8 @@ const OptionEntry kOptionTable[] = {
      }},
     {Section::state, "--save-bank", nullptr, "FILE", 1,
      "after rendering, write the plug-in's bank chunk to FILE\n"
-     "(an LV2 plug-in: its whole state, as Turtle)",
+     "(a CLAP plug-in: its state; an LV2 plug-in: its whole\n"
+     "state, as Turtle)",
      [](Parsed& p, const std::string* v) {
        return fileName("--save-bank", v[0], p.options.saveBank);
      }},

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "corvane-render/clap_open.h"
 #include "corvane-render/file_io.h"
 #include "corvane-render/lv2_open.h"
 #include "corvane-render/plugin_host.h"
@@ -53,6 +54,7 @@ Status openPlugin(const Options& options, const std::string& executable,
   if (!options.lv2Uri.empty() || isLv2Bundle(options.plugin)) {
     return openLv2Plugin(options.plugin, options.lv2Uri, plugin);
   }
+  if (isClapFile(options.plugin)) return openClapPlugin(options.plugin, plugin);
   std::string path;
   Status s = findPlugin(options, executable, path);
   if (!s.ok()) return s;

@@ -38,7 +38,7 @@ ALLOWED = {
     "shell": {"engine", "dsp", "vst", "editor"},
     "editor": {"engine", "dsp", "vst"},
     "lv2": {"engine", "dsp"},
-    "corvane-render": {"vst", "shell"},
+    "corvane-render": {"vst", "clap", "shell"},
 }
 LIBRARIES = {
     "corvane_vst": "vst",

@@ -29,9 +29,10 @@ target_sources(corvane_tools_tests PRIVATE ${probe_dir}/probe_effect.cpp)
 target_compile_definitions(corvane_tools_tests PRIVATE
   CORVANE_RENDER_TOOL="$<TARGET_FILE:corvane-render>"
   PROBE_DIR="${probe_out}"
-  PROBE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}")
+  PROBE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}"
+  CLAP_PROBE_DIR="${clap_probe_out}")
 add_dependencies(corvane_tools_tests corvane-render Corvane
-  probe_entry probe_main_only probe_null_entry probe_no_entry probe_values)
+  probe_entry probe_main_only probe_null_entry probe_no_entry probe_values clap_probe_0)
 
 # Runs a command and checks its exit code and output (see expect_run.cmake).
 function(corvane_tool_test name)
@@ -66,6 +67,10 @@ if(WIN32)
       ARGS --quiet --plugin $<TARGET_FILE:Corvane> --program "${program}"
            ${PROJECT_SOURCE_DIR}/examples/${midi} ${examples_out}/${out}.wav)
   endforeach()
+  # The Windows tool hosting a Windows .clap (the tests' own CLAP instrument).
+  corvane_tool_test(wine_clap_probe NONSILENT ${examples_out}/clap_probe.wav
+    ARGS --quiet --plugin ${clap_probe_out}/probe_0.clap
+         ${PROJECT_SOURCE_DIR}/examples/brass_stabs.mid ${examples_out}/clap_probe.wav)
   corvane_tool_test(wine_probe_main_only NONSILENT ${examples_out}/probe.wav
     ARGS --quiet --plugin ${probe_out}/probe_main_only.dll
          ${PROJECT_SOURCE_DIR}/examples/brass_stabs.mid ${examples_out}/probe.wav)
