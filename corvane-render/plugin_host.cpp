@@ -27,10 +27,13 @@ std::string directoryOf(const std::string& path) {
 std::vector<std::string> defaultPluginCandidates(const std::string& executable) {
   const std::string name = defaultPluginFileName();
   if (executable.empty()) return {name};
-  // The tool sits in corvane-render/ of the build tree; the plug-in at its top.
+  // The tool sits in corvane-render/ of the build tree, the plug-in at its
+  // top; installed, the tool is in bin/ and the plug-in in lib/vst/.
   const std::string here = directoryOf(executable);
+  const std::string above = directoryOf(here);
   const char separator = executable.find('\\') != std::string::npos ? '\\' : '/';
-  return {here + separator + name, directoryOf(here) + separator + name};
+  return {here + separator + name, above + separator + name,
+          above + separator + "lib" + separator + "vst" + separator + name};
 }
 
 Status loadPlugin(const std::string& path, Plugin& plugin) {

@@ -21,7 +21,8 @@ struct Plugin {
 };
 
 // Where to look, in order, when --plugin is not given: Corvane beside the
-// executable, then at the top of the build tree the executable sits in.
+// executable, at the top of the build tree the executable sits in, and where
+// cmake --install puts it beside the bin/ the executable is in.
 std::vector<std::string> defaultPluginCandidates(const std::string& executable);
 
 // Loads the library, calls VSTPluginMain (or main), checks the record and

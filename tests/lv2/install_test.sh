@@ -1,0 +1,30 @@
+#!/bin/sh
+# install_test.sh BUILD_FOLDER
+# cmake --install into a scratch prefix puts the VST 2.4 library in lib/vst,
+# the LV2 bundle in lib/lv2 and corvane-render in bin, and the installed tool
+# plays from there: it finds the VST 2.4 library itself, and the LV2 bundle
+# through the LV2 path a host searches.
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+if ! cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1; then
+  cat "$prefix/install.log"
+  fail "cmake --install failed"
+  exit 1
+fi
+for file in lib/vst/Corvane.so bin/corvane-render lib/lv2/Corvane.lv2/manifest.ttl \
+  lib/lv2/Corvane.lv2/corvane.ttl lib/lv2/Corvane.lv2/presets.ttl; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+tool=$prefix/bin/corvane-render
+# Run from elsewhere, so that only the installed files can be found.
+cd "$prefix" || exit 1
+out=$("$tool" --info 2>&1) || fail "the installed tool did not find lib/vst/Corvane.so: $out"
+printf '%s\n' "$out" | grep -q "^file: $prefix/lib/vst/Corvane.so$" ||
+  fail "the installed tool played another Corvane: $out"
+[ $status -eq 0 ] && echo "PASS: installed into lib/vst, lib/lv2 and bin"
+exit $status
