@@ -4,17 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "corvane-render/platform.h"
+
 namespace render {
 
 Status readFile(const std::string& path, size_t maxBytes, ExitCode code,
                 std::vector<uint8_t>& bytes) {
   bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return failFile(
-        code, path,
-        errno == ENOENT ? "no such file" : std::string("cannot open: ") + std::strerror(errno));
-  }
+  std::string problem;
+  std::FILE* file = openRegularFile(path, FileAccess::read, problem);
+  if (file == nullptr) return failFile(code, path, problem);
   // Read in pieces rather than trusting a size from fseek: pipes and devices
   // have none, and a file may grow while it is read.
   constexpr size_t kPiece = 1 << 16;
@@ -45,10 +44,9 @@ Status readFile(const std::string& path, size_t maxBytes, ExitCode code,
 }
 
 Status writeFile(const std::string& path, const void* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return failFile(ExitCode::output, path, std::string("cannot create: ") + std::strerror(errno));
-  }
+  std::string problem;
+  std::FILE* file = openRegularFile(path, FileAccess::write, problem);
+  if (file == nullptr) return failFile(ExitCode::output, path, problem);
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   const int err = errno;
   const bool closed = std::fclose(file) == 0;
@@ -59,11 +57,6 @@ Status writeFile(const std::string& path, const void* data, size_t size) {
   return {};
 }
 
-bool fileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
+bool fileExists(const std::string& path) { return regularFileProblem(path).empty(); }
 
 }  // namespace render

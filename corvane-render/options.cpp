@@ -419,7 +419,9 @@ std::string usageText() {
 
 Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 or LV2 plug-in and
 writes the audio as a WAV file, until the music ends and the sound has died
-away.
+away. Every file it reads or writes is a regular file (an LV2 bundle is a
+folder): a fifo, a device or a folder is refused at once, with the exit code
+of that file's kind.
 )";
   for (const SectionTitle& section : kSections) {
     text += std::string("\n") + section.title + "\n";

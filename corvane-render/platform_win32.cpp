@@ -1,7 +1,10 @@
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "corvane-render/platform.h"
 
@@ -45,5 +48,56 @@ std::string executablePath() {
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 const char* defaultPluginFileName() { return "Corvane.dll"; }
+
+namespace {
+
+bool regular(const struct _stat64& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
+
+std::string notRegular(const struct _stat64& status) {
+  const int type = status.st_mode & _S_IFMT;
+  return std::string("not a regular file (") +
+         (type == _S_IFDIR   ? "a directory"
+          : type == _S_IFCHR ? "a device"
+          : type == _S_IFIFO ? "a pipe"
+                             : "not a file") +
+         ")";
+}
+
+}  // namespace
+
+// Windows has no fifo that blocks its opener, but a pipe or a device (NUL,
+// CON) opens like a file and then reads or writes as one would not.
+std::FILE* openRegularFile(const std::string& path, FileAccess access, std::string& problem) {
+  const bool reading = access == FileAccess::read;
+  struct _stat64 status {};
+  if (_stat64(path.c_str(), &status) == 0 && !regular(status)) {
+    problem = notRegular(status);
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), reading ? "rb" : "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    problem =
+        reading && error == ENOENT
+            ? std::string("no such file")
+            : std::string(reading ? "cannot open: " : "cannot create: ") + std::strerror(error);
+    return nullptr;
+  }
+  if (_fstat64(_fileno(file), &status) != 0 || !regular(status)) {
+    problem = notRegular(status);
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::string regularFileProblem(const std::string& path) {
+  struct _stat64 status {};
+  if (_stat64(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? std::string("no such file")
+                           : std::string("cannot open: ") + std::strerror(errno);
+  }
+  return regular(status) ? std::string() : notRegular(status);
+}
 
 }  // namespace render

@@ -39,7 +39,11 @@ std::vector<std::string> defaultPluginCandidates(const std::string& executable) 
 Status loadPlugin(const std::string& path, Plugin& plugin) {
   unloadPlugin(plugin);
   plugin.path = path;
-  if (!fileExists(path)) return failFile(ExitCode::plugin, path, "no such plug-in file");
+  // Looked at first: loading a fifo would wait for a writer for ever.
+  const std::string problem = regularFileProblem(path);
+  if (!problem.empty()) {
+    return failFile(ExitCode::plugin, path, "cannot load the plug-in: " + problem);
+  }
   std::string error;
   plugin.library = openLibrary(path, error);
   if (plugin.library == nullptr) {

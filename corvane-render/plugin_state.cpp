@@ -1,5 +1,6 @@
 #include "corvane-render/plugin_state.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -20,9 +21,34 @@ bool takesChunks(const Plugin& plugin) {
 
 const char* chunkName(int32_t index) { return index == 0 ? "bank" : "program"; }
 
+// The first bytes of a Corvane program record: format 1, size 328 and its
+// complement, and the magic's first six characters, the plug-in's own test.
+bool beginsWithCorvaneRecord(const std::vector<uint8_t>& bytes) {
+  constexpr size_t kHeaderBytes = offsetof(corvane::ProgramRecord, name);
+  if (bytes.size() < kHeaderBytes) return false;
+  corvane::ProgramRecord header{};
+  std::memcpy(&header, bytes.data(), kHeaderBytes);
+  return header.recordFormat == corvane::kRecordFormat &&
+         header.recordSize == corvane::kRecordSize &&
+         header.recordSizeCheck == ~corvane::kRecordSize &&
+         std::strncmp(header.magic, "quv417", 6) == 0;
+}
+
+// Corvane answers a chunk whose header passes but that holds no whole record
+// as taken, and takes nothing from it; the tool must not report it as loaded.
+Status checkWholeRecord(const std::string& path, const std::vector<uint8_t>& chunk) {
+  if (!beginsWithCorvaneRecord(chunk) || chunk.size() >= sizeof(corvane::ProgramRecord)) return {};
+  return failFile(ExitCode::state, path,
+                  "the chunk holds no whole Corvane program record (" +
+                      std::to_string(chunk.size()) + " bytes, and a record has " +
+                      std::to_string(corvane::kRecordSize) + "), so nothing would be loaded");
+}
+
 // effSetChunk with index 0 (bank) or 1 (the current program).
 Status sendChunk(const Plugin& plugin, const std::string& path, int32_t index,
                  std::vector<uint8_t> bytes) {
+  Status whole = checkWholeRecord(path, bytes);
+  if (!whole.ok()) return whole;
   const intptr_t answer =
       dispatch(plugin, vst::effSetChunk, index, static_cast<intptr_t>(bytes.size()), bytes.data());
   if (answer == 0) {
@@ -66,6 +92,16 @@ Status checkFit(const Plugin& plugin, const std::string& path, const PresetFile&
                          "state as chunks (no program-chunks flag)");
   }
   if (file.opaque && file.chunk.empty()) return presetProblem(path, "the preset's chunk is empty");
+  if (file.opaque) {
+    Status whole = checkWholeRecord(path, file.chunk);
+    if (!whole.ok()) return whole;
+  }
+  if (file.kind == PresetKind::bank && file.opaque &&
+      (file.numPrograms <= 0 || file.numPrograms > e.numPrograms)) {
+    return presetProblem(path, "the bank says it holds " + std::to_string(file.numPrograms) +
+                                   " programs, and the plug-in has " +
+                                   std::to_string(e.numPrograms));
+  }
   for (size_t k = 0; k < file.programs.size() && !file.opaque; ++k) {
     const size_t count = file.programs[k].params.size();
     if (count != static_cast<size_t>(e.numParams)) {
@@ -157,6 +193,11 @@ Status applyPreset(const Plugin& plugin, const LoadedPreset& preset) {
     return {};
   }
   if (file.opaque) {
+    // The program the bank will select is current while the chunk loads: a
+    // plug-in that applies the current program from the chunk (Corvane, with
+    // the live settings of its trailer) then has it as it was saved, and the
+    // selection after the load, of the program already current, keeps it.
+    if (selectsProgram(file)) dispatch(plugin, vst::effSetProgram, 0, file.currentProgram);
     Status s = sendChunk(plugin, preset.path, 0, file.chunk);
     if (!s.ok()) return s;
   } else {
@@ -221,15 +262,13 @@ Status exportSoundDesign(const Plugin& plugin, const std::string& path) {
   // The chunk's first record is the program; what follows it (the plug-in's
   // trailer of live settings) is no part of the sound-design file.
   corvane::ProgramRecord record{};
-  if (chunk.size() >= sizeof record) std::memcpy(&record, chunk.data(), sizeof record);
-  if (chunk.size() < sizeof record || record.recordFormat != corvane::kRecordFormat ||
-      record.recordSize != corvane::kRecordSize ||
-      record.recordSizeCheck != ~corvane::kRecordSize) {
+  if (chunk.size() < sizeof record || !beginsWithCorvaneRecord(chunk)) {
     return failFile(ExitCode::state, path,
                     "the plug-in's program is not a Corvane program record (its chunk has " +
                         std::to_string(chunk.size()) +
                         " bytes), and only Corvane has a sound-design file");
   }
+  std::memcpy(&record, chunk.data(), sizeof record);
   const std::string text = corvane::formatSoundDesign(record);
   return writeFile(path, text.data(), text.size());
 }

@@ -11,7 +11,8 @@
 
 namespace render {
 
-// Sends the file's bytes through effSetChunk; a 0 answer is a refused chunk.
+// Sends the file's bytes through effSetChunk; a 0 answer is a refused chunk,
+// and so is a chunk of Corvane's that holds no whole record.
 Status loadChunkFile(const Plugin& plugin, const std::string& path, ChunkKind kind);
 
 // Writes the plug-in's bank chunk (effGetChunk, index 0) to `path`.
@@ -26,13 +27,16 @@ struct LoadedPreset {
 // Reads an .fxp or .fxb file and checks, before anything reaches the plug-in,
 // that it is for this plug-in (unique ID) and fits it: a chunk only for a
 // plug-in that takes chunks, values only in the plug-in's parameter count, no
-// more programs than it has, a current program among them.
+// more programs than it has (a bank chunk must say it holds from one to that
+// many), a current program among them, and a chunk of Corvane's that holds at
+// least one whole record.
 Status readPresetFile(const Plugin& plugin, const std::string& path, LoadedPreset& preset);
 
 // Hands a checked preset over: a program chunk to the current program, a bank
 // chunk to the bank, values through setParameter and the program name, program
-// by program for a bank. A version 2 bank then selects its current program; a
-// bank of values otherwise returns to the program that was current.
+// by program for a bank. A version 2 bank then selects its current program (a
+// bank chunk also before it is sent); a bank of values otherwise returns to
+// the program that was current.
 Status applyPreset(const Plugin& plugin, const LoadedPreset& preset);
 
 // Writes the current program (.fxp) or the bank (.fxb), by the file's

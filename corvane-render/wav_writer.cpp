@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "corvane-render/platform.h"
+
 namespace render {
 namespace {
 
@@ -29,10 +31,9 @@ Status openWav(WavWriter& writer, const std::string& path, const WavFormat& form
   writer = WavWriter{};
   writer.path = path;
   writer.format = format;
-  writer.file = std::fopen(path.c_str(), "wb");
-  if (writer.file == nullptr) {
-    return failFile(ExitCode::output, path, std::string("cannot create: ") + std::strerror(errno));
-  }
+  std::string problem;
+  writer.file = openRegularFile(path, FileAccess::write, problem);
+  if (writer.file == nullptr) return failFile(ExitCode::output, path, problem);
   const std::vector<uint8_t> header = buildWavHeader(format, 0);
   if (std::fwrite(header.data(), 1, header.size(), writer.file) != header.size()) {
     Status failure = writeFailure(writer);

@@ -148,6 +148,7 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          render::PresetFile bank;
          bank.kind = render::PresetKind::bank;
          bank.pluginId = probe::kUniqueId;
+         bank.numPrograms = 3;
          bank.chunk = {'f', 'r', 'o', 'm', ' ', 'f', 'x', 'b'};
          const std::vector<uint8_t> bytes = render::serializePreset(bank);
          writeBytes(scratch("in.fxb"), std::string(bytes.begin(), bytes.end()));

@@ -3,6 +3,7 @@
 // the trip sample for sample.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ PresetFile probePreset(PresetKind kind, bool opaque) {
   if (kind == PresetKind::bank) {
     p.version = 2;
     p.currentProgram = 1;
+    p.numPrograms = 3;  // the probe's
   }
   return p;
 }
@@ -144,6 +146,12 @@ TEST(PresetFiles, FilesThatDoNotFitThePluginAreRefusedWithExitCode5) {
   writePreset(scratch("past.fxb"), pastTheBank);
   PresetFile emptyChunk = probePreset(PresetKind::program, true);
   writePreset(scratch("empty_chunk.fxp"), emptyChunk);
+  for (const int32_t count : {0, 4, 0x7FFFFFFF}) {
+    PresetFile counted = probePreset(PresetKind::bank, true);
+    counted.numPrograms = count;
+    counted.chunk = bytesOf("bank");
+    writePreset(scratch("count_" + std::to_string(count) + ".fxb"), counted);
+  }
   std::string cut = readBytes(scratch("past.fxb"));
   writeBytes(scratch("cut.fxb"), cut.substr(0, cut.size() - 1));
   writeBytes(scratch("refused.fxp"), [] {
@@ -167,6 +175,9 @@ TEST(PresetFiles, FilesThatDoNotFitThePluginAreRefusedWithExitCode5) {
       {chunks, "past.fxb", "the bank's current program 3 is not one of the plug-in's 3"},
       {values, "past.fxb", "does not take its state as chunks"},
       {chunks, "empty_chunk.fxp", "the preset's chunk is empty"},
+      {chunks, "count_0.fxb", "the bank says it holds 0 programs, and the plug-in has 3"},
+      {chunks, "count_4.fxb", "the bank says it holds 4 programs, and the plug-in has 3"},
+      {chunks, "count_2147483647.fxb", "the bank says it holds 2147483647 programs"},
       {chunks, "cut.fxb", "cut short"},
       {chunks, "text.fxp", "does not begin with 'CcnK'"},
       {chunks, "absent.fxb", "absent.fxb: no such file"},
@@ -214,18 +225,60 @@ static void expectSameChunksAndSamples(const std::string& program,
 
 TEST(PresetFiles, CorvaneBankRoundTripKeepsChunksAndSamples) {
   // The bank selects its current program, which applies the edited record.
-  expectSameChunksAndSamples("Horn", {"--param", "0=0.7", "--param", "1=0.3"}, {}, "edited.fxb");
+  // The live filters travel in the chunk's trailer and are applied to the
+  // program the bank selects.
+  expectSameChunksAndSamples(
+      "Horn", {"--param", "0=0.7", "--param", "1=0.3", "--param", "4=0.3", "--param", "5=0.25"}, {},
+      "edited.fxb");
   EXPECT_EQ(readPreset(scratch("edited.fxb")).currentProgram, 9);
 }
 
 TEST(PresetFiles, CorvaneProgramRoundTripKeepsChunksAndSamples) {
   // Window shapes the carrier table, which only an application of the record
   // builds: the restored current program must be applied again to sound so.
-  expectSameChunksAndSamples("Horn", {"--param", "0=0.3", "--param", "2=0.8", "--param", "3=0.2"},
+  expectSameChunksAndSamples("Horn",
+                             {"--param", "0=0.3", "--param", "2=0.8", "--param", "3=0.2", "--param",
+                              "4=0.3", "--param", "5=0.25"},
                              {"--program", "Horn"}, "horn.fxp");
   const PresetFile horn = readPreset(scratch("horn.fxp"));
   EXPECT_EQ(horn.chunk.size(), static_cast<size_t>(corvane::kProgramChunkBytes));
   EXPECT_EQ(horn.programs.at(0).name, "Horn");
+}
+
+// Corvane takes a chunk whose first header passes but that holds no whole
+// record and loads nothing from it: the tool refuses it with a reason, as
+// .fxp, .fxb and raw chunk files, before the plug-in sees it.
+TEST(PresetFiles, CorvaneChunksWithNoWholeRecordAreRefused) {
+  run({"--program", "Horn", "--save-preset", scratch("whole.fxp")});
+  PresetFile cut = readPreset(scratch("whole.fxp"));
+  ASSERT_GE(cut.chunk.size(), 328u);
+  cut.chunk.resize(327);
+  writePreset(scratch("cut327.fxp"), cut);
+  PresetFile bank = cut;
+  bank.kind = PresetKind::bank;
+  bank.version = 1;
+  bank.numPrograms = 20;
+  bank.chunk.resize(44);
+  bank.programs.clear();
+  writePreset(scratch("cut44.fxb"), bank);
+  writeBytes(scratch("cut327.bin"), std::string(cut.chunk.begin(), cut.chunk.end()));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--load-preset", scratch("cut327.fxp")}, "cut327.fxp: the chunk holds no whole Corvane"},
+      {{"--load-preset", scratch("cut44.fxb")}, "cut44.fxb: the chunk holds no whole Corvane"},
+      {{"--load-program", scratch("cut327.bin")}, "(327 bytes, and a record has 328)"},
+      {{"--load-bank", scratch("cut327.bin")}, "cut327.bin: the chunk holds no whole"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = runTool(concatArgs(c.args, {"--list-programs"}));
+    EXPECT_EQ(r.exitCode, 5) << c.args[1] << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Alto Sax"), std::string::npos) << "listed as if loaded";
+  }
+  for (const char* name : {"whole.fxp", "cut327.fxp", "cut44.fxb", "cut327.bin"})
+    std::remove(scratch(name).c_str());
 }
 
 TEST(PresetFiles, FactoryBankFileIsWhatTheToolWritesAndLoadsBackToTheFactoryBank) {

@@ -1,7 +1,9 @@
 // The built tool run as a user runs it: exit codes, printed information and
 // renders through the probe plug-in, which shows what the host did.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "corvane-render/wav_analysis.h"
@@ -36,7 +38,9 @@ TEST(ToolEndToEnd, EachFailureHasItsExitCodeAndNamesTheFile) {
       {{"--plugin", plugin, notMidi, out}, 3, "not_midi.mid: not a MIDI file"},
       {{"--plugin", plugin, truncated, out}, 3, "truncated.mid: track 0 is truncated"},
       {{"--plugin", plugin, smpte, out}, 3, "smpte.mid: SMPTE"},
-      {{"--plugin", scratch("absent.so"), midi, out}, 4, "absent.so: no such plug-in file"},
+      {{"--plugin", scratch("absent.so"), midi, out},
+       4,
+       "absent.so: cannot load the plug-in: no such file"},
       {{"--plugin", notMidi, midi, out}, 4, "not_midi.mid: cannot load the plug-in"},
       {{"--plugin", probePath("no_entry"), midi, out}, 4, "exports neither VSTPluginMain nor main"},
       {{"--plugin", probePath("null_entry"), midi, out}, 4, "entry point returned no plug-in"},
@@ -64,6 +68,56 @@ TEST(ToolEndToEnd, EachFailureHasItsExitCodeAndNamesTheFile) {
     EXPECT_EQ(r.exitCode, c.exitCode) << line << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << line << "\n" << r.output;
   }
+}
+
+// Only regular files are read or written: a fifo with no writer or reader
+// would block the tool for ever, so each is refused at once with the exit
+// code of its kind of file, and left where it is. (A timeout makes a tool
+// that blocks fail here instead of hanging the test.)
+TEST(ToolEndToEnd, InputsAndOutputsThatAreNoRegularFileAreRefusedAtOnce) {
+  const std::string midi = oneNoteFile();
+  const std::string plugin = probePath("entry");
+  const std::string fifo = scratch("fifo");
+  const std::string fifoFxb = scratch("fifo.fxb");
+  const std::string folder = scratch("folder.mid");
+  for (const std::string& path : {fifo, fifoFxb}) {
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  }
+  ::mkdir(folder.c_str(), 0700);
+  const std::string out = scratch("regular.wav");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {{"--plugin", plugin, fifo, out}, 3, "fifo: not a regular file (a fifo)"},
+      {{"--plugin", plugin, folder, out}, 3, "folder.mid: not a regular file (a directory)"},
+      {{"--plugin", fifo, midi, out}, 4, "fifo: cannot load the plug-in: not a regular file"},
+      {{"--plugin", plugin, "--load-bank", fifo, midi, out}, 5, "fifo: not a regular file"},
+      {{"--plugin", plugin, "--load-program", fifo, midi, out}, 5, "fifo: not a regular file"},
+      {{"--plugin", plugin, "--load-preset", fifoFxb, midi, out}, 5, "fifo.fxb: not a regular"},
+      {{"--plugin", plugin, midi, fifo}, 6, "fifo: not a regular file (a fifo)"},
+      {{"--plugin", plugin, "--save-bank", fifo}, 6, "fifo: not a regular file"},
+      {{"--plugin", plugin, "--save-preset", fifoFxb}, 6, "fifo.fxb: not a regular file"},
+      {{"--export-sound-design", fifo}, 6, "fifo: not a regular file"},
+      {{"--compare", fifo, out}, 3, "fifo: not a regular file"},
+      {{"--stats", fifo}, 3, "fifo: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = runTool(c.args, "timeout 20 ");
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(r.exitCode, c.exitCode) << line << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << line << "\n" << r.output;
+  }
+  for (const std::string& path : {fifo, fifoFxb}) {
+    struct stat status {};
+    EXPECT_TRUE(::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << path;
+    std::remove(path.c_str());
+  }
+  ::rmdir(folder.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(ToolEndToEnd, RendersThroughAPluginThatExportsOnlyMain) {
