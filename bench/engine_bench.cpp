@@ -70,7 +70,7 @@ void reportPerSample(benchmark::State& state, int32_t blocksPerIteration) {
 }
 
 const SoundKernels& kernelsArgument(benchmark::State& state) {
-  const SoundKernels* kernels = kernelsOf(static_cast<KernelKind>(state.range(0)));
+  const SoundKernels* kernels = kernelAt(static_cast<int>(state.range(0)));
   if (kernels == nullptr) std::abort();
   state.SetLabel(kernels->name);
   return *kernels;
@@ -153,8 +153,8 @@ void BM_ChainEightHeld(benchmark::State& state) {
 }
 
 void kernelKinds(benchmark::internal::Benchmark* b) {
-  for (int k = 0; k < kKernelKinds; ++k) {
-    if (kernelsOf(static_cast<KernelKind>(k)) != nullptr) b->Arg(k);
+  for (int k = 0; k < kKernelCount; ++k) {
+    if (kernelAt(k) != nullptr) b->Arg(k);
   }
 }
 

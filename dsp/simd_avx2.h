@@ -108,16 +108,59 @@ struct Avx2 {
     }
   }
 
-  // table[index] per lane. GCC drops the zeroed source and the all-ones mask
-  // of the gather when it can see them, and the gather then waits for the
-  // last writer of its destination register: hiding both keeps the
-  // iterations apart.
-  static F gather(const float* table, I index) {
-    __m256 source = _mm256_setzero_ps();
-    __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  // The neighbours table[i] and table[i + 1] of every lane (the tables read
+  // this way hold an entry past every i asked), in one of two ways whose
+  // speed depends on the processor: pairsGathered takes each lane's pair as
+  // one 64-bit element of two hardware gathers, pairsLoaded as eight plain
+  // 64-bit loads. The lanes go to the gathers as (0 1 4 5) and (2 3 6 7), so
+  // that one shuffle per neighbour puts them back in order.
+  static void pairsGathered(const float* table, I index, F& t0, F& t1) {
+    const __m256i order = _mm256_permute4x64_epi64(index.v, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 a = _mm256_castpd_ps(gatherPairs(table, _mm256_castsi256_si128(order)));
+    const __m256 b = _mm256_castpd_ps(gatherPairs(table, _mm256_extracti128_si256(order, 1)));
+    t0 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    t1 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+  }
+  static void pairsLoaded(const float* table, I index, F& t0, F& t1) {
+    int32_t at[8];
+    storei(at, index);
+    const __m256 a =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(table + at[0], table + at[1])),
+                             twoPairs(table + at[4], table + at[5]), 1);
+    const __m256 b =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(table + at[2], table + at[3])),
+                             twoPairs(table + at[6], table + at[7]), 1);
+    t0 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    t1 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+  }
+
+  // Four 64-bit elements at table + 4 x index. GCC drops the zeroed source
+  // and the all-ones mask of a gather when it can see them, and the gather
+  // then waits for the last writer of its destination register: hiding both
+  // keeps the iterations apart.
+  static __m256d gatherPairs(const float* table, __m128i index) {
+    __m256d source = _mm256_setzero_pd();
+    __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
     __asm__("" : "+x"(source));
     __asm__("" : "+x"(all));
-    return {_mm256_mask_i32gather_ps(source, table, index.v, all, 4)};
+    return _mm256_mask_i32gather_pd(source, reinterpret_cast<const double*>(table), index, all, 4);
+  }
+  // {a[0], a[1], b[0], b[1]}, two 64-bit loads.
+  static __m128 twoPairs(const float* a, const float* b) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(b));
+  }
+};
+
+// The AVX2 lanes with each way of reading pairs, as the voice pass takes them.
+struct Avx2Gathers : Avx2 {
+  static void pairs(const float* table, I index, F& t0, F& t1) {
+    pairsGathered(table, index, t0, t1);
+  }
+};
+struct Avx2Loads : Avx2 {
+  static void pairs(const float* table, I index, F& t0, F& t1) {
+    pairsLoaded(table, index, t0, t1);
   }
 };
 

@@ -57,5 +57,23 @@ inline Avx512Double::D operator*(Avx512Double::D a, Avx512Double::D b) {
   return {_mm512_mul_pd(a.v, b.v)};
 }
 
+// The AVX2 lanes with AVX-512's gather of eight 64-bit elements: each lane's
+// neighbour pair in one instruction, split into its halves by two narrowing
+// moves.
+struct Avx512Gathers : Avx2 {
+  static constexpr __mmask8 kAll = 0xFF;
+  static void pairs(const float* table, I index, F& t0, F& t1) {
+    // As for the AVX2 gathers: a source the compiler cannot see is zero keeps
+    // the gather from waiting for its destination's last writer.
+    __m512d source = _mm512_setzero_pd();
+    __asm__("" : "+v"(source));
+    const __m512i both =
+        _mm512_castpd_si512(_mm512_mask_i32gather_pd(source, kAll, index.v, table, 4));
+    t0 = {_mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(kAll, both))};
+    t1 = {_mm256_castsi256_ps(
+        _mm512_maskz_cvtepi64_epi32(kAll, _mm512_maskz_srli_epi64(kAll, both, 32)))};
+  }
+};
+
 }  // namespace
 }  // namespace corvane

@@ -106,11 +106,25 @@ struct Sse2 {
     }
   }
 
-  static F gather(const float* table, I index) {
+  // The neighbours table[i] and table[i + 1] of every lane, each pair one
+  // 64-bit load (the tables read this way hold an entry past every i asked).
+  static void pairs(const float* table, I index, F& t0, F& t1) {
     alignas(16) int32_t at[8];
     storei(at, index);
-    return {_mm_setr_ps(table[at[0]], table[at[1]], table[at[2]], table[at[3]]),
-            _mm_setr_ps(table[at[4]], table[at[5]], table[at[6]], table[at[7]])};
+    const __m128 l01 = twoPairs(table + at[0], table + at[1]);
+    const __m128 l23 = twoPairs(table + at[2], table + at[3]);
+    const __m128 l45 = twoPairs(table + at[4], table + at[5]);
+    const __m128 l67 = twoPairs(table + at[6], table + at[7]);
+    t0 = {_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm_shuffle_ps(l45, l67, _MM_SHUFFLE(2, 0, 2, 0))};
+    t1 = {_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1)),
+          _mm_shuffle_ps(l45, l67, _MM_SHUFFLE(3, 1, 3, 1))};
+  }
+
+  // {a[0], a[1], b[0], b[1]}, two 64-bit loads.
+  static __m128 twoPairs(const float* a, const float* b) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(b));
   }
 };
 

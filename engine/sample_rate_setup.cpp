@@ -50,6 +50,7 @@ void setupSampleRate(PluginCore& core, float sampleRate) {
 
   if (n != 0 && !replaceTableStorage(engine, n)) n = 0;
   fillLfoTable(engine.lfoTable, n);
+  repeatFirstEntry(engine.lfoTable, n);
 
   if (fs != 0.0f) {
     for (Voice& voice : engine.voices) voice.usPerSample = usPerSampleAt(fs);

@@ -38,14 +38,21 @@ namespace corvane {
 
 struct Engine;
 
-// In order of speed; each kind's processor runs every kind before it.
+// The instruction sets, in order of speed; each one's processor runs every
+// one before it.
 enum class KernelKind : int8_t { scalar, sse2, avx2, avx512 };
 constexpr int kKernelKinds = 4;
 constexpr KernelKind kAllKernelKinds[kKernelKinds] = {KernelKind::scalar, KernelKind::sse2,
                                                       KernelKind::avx2, KernelKind::avx512};
+// How the eight-lane voice pass reads neighbour pairs from its tables: with
+// the processor's gathers or with plain loads. Which is faster depends on
+// the processor (and can change with its microcode), so each instruction
+// set that has gathers comes with both, and the faster is measured at load.
+enum class TableReads : int8_t { gathers, loads };
 
 struct SoundKernels {
   KernelKind kind;
+  TableReads reads;  // loads for the sets without gathers
   const char* name;  // as CORVANE_KERNEL spells it
   // renderVoices' contract (engine/voice_render.h).
   void (*renderVoices)(Engine& engine, float* mix, int32_t n);
@@ -54,19 +61,30 @@ struct SoundKernels {
                    float* out1, float* out2, int32_t n);
 };
 
-// The kernels of a kind, or null when this processor cannot run it.
+// Every kernel: scalar, sse2, then gathers and loads for avx2 and for avx512.
+constexpr int kKernelCount = 6;
+// Kernel `index` of that list, or null when this processor cannot run it.
+const SoundKernels* kernelAt(int index);
+// Its name, on any processor ("unknown" outside the list).
+const char* kernelNameAt(int index);
+// The kind's kernel with the table reads this processor does faster, or
+// null when it cannot run the kind.
 const SoundKernels* kernelsOf(KernelKind kind);
-// The kernels every new engine uses: CORVANE_KERNEL's kind when this
+// The kernels every new engine uses: what CORVANE_KERNEL asks for when this
 // processor runs it (a kind it cannot run gives the best one below it), else
 // the best available. Decided at load.
 const SoundKernels& defaultKernels();
 // The kind's name as CORVANE_KERNEL spells it ("scalar", "sse2", "avx2", "avx512").
 const char* kernelName(KernelKind kind);
-// Parses a CORVANE_KERNEL value; false for anything else.
-bool kernelKindNamed(const char* name, KernelKind& kind);
-// The kind to use when `asked` is CORVANE_KERNEL's value (null when unset)
-// and `best` the best kind this processor runs: the kind asked for, or the
-// best below it; `best` for anything that names no kind.
-KernelKind kernelKindFor(const char* asked, KernelKind best);
+// The kernel a word of CORVANE_KERNEL names, when this processor runs it
+// (a kind's name gives its faster reads); null otherwise.
+const SoundKernels* kernelNamed(const char* name);
+// The index into the kernel list for CORVANE_KERNEL's value `asked` (null
+// when unset) on a processor whose best kind is `best` and which reads
+// tables faster as fastest[kind]: a kind's name gives that kind with its
+// faster reads, "avx2-gathers", "avx2-loads", "avx512-gathers" and
+// "avx512-loads" one kernel each; a kind the processor cannot run gives the
+// best below it (with the reads asked for), anything else the best kind.
+int kernelIndexFor(const char* asked, KernelKind best, const TableReads fastest[kKernelKinds]);
 
 }  // namespace corvane

@@ -92,26 +92,28 @@ void loadEnvelope(LaneEnvelope& lane, int j, const Voice& voice, int e) {
   lane.level[j] = voice.levels[e];
 }
 
-// Silent lanes hold zeros: their reads stay inside the tables and their
-// results are masked away.
+// The sounding voices in voice order from lane 0; the other lanes hold
+// zeros, so their reads stay inside the tables and their results are masked
+// away. Returns how many lanes carry a voice.
 int loadLanes(const Engine& engine, VoiceLanes& lanes) {
   std::memset(&lanes, 0, sizeof lanes);
-  int sounding = 0;
+  int count = 0;
   for (int j = 0; j < kNumVoices; ++j) {
     const Voice& voice = engine.voices[j];
     if (voice.state == kVoiceIdle) continue;
-    sounding |= 1 << j;
-    lanes.active[j] = -1;
-    lanes.held[j] = voice.state == kVoiceHeld ? -1 : 0;
-    lanes.elapsed[j] = voice.elapsed;
-    lanes.usPerSample[j] = voice.usPerSample;
-    lanes.pmPhase[j] = voice.pmPhase;
-    lanes.carrierPhase[j] = voice.carrierPhase;
-    lanes.lfoPhase[j] = engine.voiceLfo[j].phase;
-    lanes.lfoStep[j] = engine.voiceLfo[j].step;
-    lanes.noteStep[j] = engine.noteStep[voice.note & 0x7F];
-    lanes.velocity[j] = static_cast<float>(voice.velocity);
-    for (int e = 0; e < kNumEnvelopes; ++e) loadEnvelope(lanes.envelopes[e], j, voice, e);
+    const int lane = count++;
+    lanes.voiceOf[lane] = static_cast<int8_t>(j);
+    lanes.active[lane] = -1;
+    lanes.held[lane] = voice.state == kVoiceHeld ? -1 : 0;
+    lanes.elapsed[lane] = voice.elapsed;
+    lanes.usPerSample[lane] = voice.usPerSample;
+    lanes.pmPhase[lane] = voice.pmPhase;
+    lanes.carrierPhase[lane] = voice.carrierPhase;
+    lanes.lfoPhase[lane] = engine.voiceLfo[j].phase;
+    lanes.lfoStep[lane] = engine.voiceLfo[j].step;
+    lanes.noteStep[lane] = engine.noteStep[voice.note & 0x7F];
+    lanes.velocity[lane] = static_cast<float>(voice.velocity);
+    for (int e = 0; e < kNumEnvelopes; ++e) loadEnvelope(lanes.envelopes[e], lane, voice, e);
     lanes.curve = voice.envelopes[0].riseCurve;
     lanes.curveSize = voice.envelopes[0].riseCurveSize;
   }
@@ -121,20 +123,21 @@ int loadLanes(const Engine& engine, VoiceLanes& lanes) {
   lanes.tableLength = engine.tableLength;
   lanes.modDepth = static_cast<float>(engine.currentProgram->modDepth);
   lanes.lfoDepth = static_cast<float>(engine.currentProgram->lfoDepth);
-  return sounding;
+  return count;
 }
 
-void storeLane(const VoiceLanes& lanes, int j, Engine& engine) {
+void storeLane(const VoiceLanes& lanes, int lane, Engine& engine) {
+  const int j = lanes.voiceOf[lane];
   Voice& voice = engine.voices[j];
-  voice.pmPhase = lanes.pmPhase[j];
-  voice.carrierPhase = lanes.carrierPhase[j];
-  voice.elapsed = lanes.elapsed[j];
-  engine.voiceLfo[j].phase = lanes.lfoPhase[j];
+  voice.pmPhase = lanes.pmPhase[lane];
+  voice.carrierPhase = lanes.carrierPhase[lane];
+  voice.elapsed = lanes.elapsed[lane];
+  engine.voiceLfo[j].phase = lanes.lfoPhase[lane];
   for (int e = 0; e < kNumEnvelopes; ++e) {
-    voice.levels[e] = lanes.envelopes[e].level[j];
-    voice.heldLevels[e] = lanes.envelopes[e].heldLevel[j];
+    voice.levels[e] = lanes.envelopes[e].level[lane];
+    voice.heldLevels[e] = lanes.envelopes[e].heldLevel[lane];
   }
-  if (lanes.active[j] == 0) {
+  if (lanes.active[lane] == 0) {
     voice.state = kVoiceIdle;
     voice.note = 0;
     voice.elapsed = 0;
@@ -142,17 +145,26 @@ void storeLane(const VoiceLanes& lanes, int j, Engine& engine) {
 }
 
 // A voice that ended is stored at once and its lane cleared: a silent lane
-// holds zeros, so its reads stay inside the tables.
+// holds zeros, so its reads stay inside the tables. `sounding` has a bit per
+// lane that still carries a voice.
 int retireEndedLanes(Engine& engine, VoiceLanes& lanes, int sounding) {
-  for (int j = 0; j < kNumVoices; ++j) {
-    if (((sounding >> j) & 1) == 0 || lanes.active[j] != 0) continue;
-    storeLane(lanes, j, engine);
-    sounding &= ~(1 << j);
-    lanes.held[j] = lanes.elapsed[j] = 0;
-    lanes.usPerSample[j] = lanes.pmPhase[j] = lanes.carrierPhase[j] = lanes.lfoPhase[j] = 0.0f;
-    lanes.lfoStep[j] = lanes.noteStep[j] = lanes.velocity[j] = 0.0f;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (((sounding >> lane) & 1) == 0 || lanes.active[lane] != 0) continue;
+    storeLane(lanes, lane, engine);
+    sounding &= ~(1 << lane);
+    lanes.held[lane] = lanes.elapsed[lane] = 0;
+    lanes.usPerSample[lane] = lanes.pmPhase[lane] = lanes.carrierPhase[lane] = 0.0f;
+    lanes.lfoPhase[lane] = lanes.lfoStep[lane] = lanes.noteStep[lane] = 0.0f;
+    lanes.velocity[lane] = 0.0f;
   }
   return sounding;
+}
+
+// The narrowest pass that holds `count` voices.
+VoicePass passFor(const VoicePasses& passes, int count) {
+  if (count <= 1) return passes.one;
+  if (count == 2) return passes.two;
+  return count <= 4 ? passes.four : passes.eight;
 }
 
 // The ramp's value at each sample, advanced as renderVoices advances it; a
@@ -185,28 +197,29 @@ void renderWithoutVoices(Engine& engine, float* mix, int32_t n, VoiceScratch& sc
   }
 }
 
-void renderLaneBlock(Engine& engine, float* mix, int32_t n, VoicePass pass) {
+void renderLaneBlock(Engine& engine, float* mix, int32_t n, const VoicePasses& passes) {
   if (!lanesCanRender(engine, n)) {
     renderVoices(engine, mix, n);
     return;
   }
   VoiceScratch& scratch = engine.voiceScratch;
-  const int sounding = loadLanes(engine, scratch.lanes);
-  if (sounding == 0) {
+  const int count = loadLanes(engine, scratch.lanes);
+  if (count == 0) {
     renderWithoutVoices(engine, mix, n, scratch);
     return;
   }
   prepareRamp(engine.gainRamp, scratch.gain, n);
   prepareRamp(engine.bendRamp, scratch.bend, n);
+  const VoicePass pass = passFor(passes, count);
   int32_t done = 0;
-  int stillSounding = sounding;
+  int sounding = (1 << count) - 1;
   while (done < n) {
     const int32_t length = n - done < kPassLength ? n - done : kPassLength;
     done += pass(scratch, done, length, mix + done);
-    stillSounding = retireEndedLanes(engine, scratch.lanes, stillSounding);
+    sounding = retireEndedLanes(engine, scratch.lanes, sounding);
   }
-  for (int j = 0; j < kNumVoices; ++j) {
-    if ((stillSounding >> j) & 1) storeLane(scratch.lanes, j, engine);
+  for (int lane = 0; lane < count; ++lane) {
+    if ((sounding >> lane) & 1) storeLane(scratch.lanes, lane, engine);
   }
 }
 
@@ -214,10 +227,10 @@ void renderLaneBlock(Engine& engine, float* mix, int32_t n, VoicePass pass) {
 
 float reducePositionOutOfLine(float x, float n) { return reducePosition(x, n); }
 
-void renderVoicesWithPass(Engine& engine, float* mix, int32_t n, VoicePass pass) {
+void renderVoicesWithPasses(Engine& engine, float* mix, int32_t n, const VoicePasses& passes) {
   for (int32_t done = 0; done < n; done += kLaneBlock) {
     const int32_t length = n - done < kLaneBlock ? n - done : kLaneBlock;
-    renderLaneBlock(engine, mix + done, length, pass);
+    renderLaneBlock(engine, mix + done, length, passes);
   }
 }
 

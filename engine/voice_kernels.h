@@ -27,8 +27,10 @@ struct LaneEnvelope {
   float level[kLanes];      // the voice's levels entry
 };
 
-// The sounding voices' state for the duration of one renderVoices call.
+// The sounding voices' state for the duration of one renderVoices call, in
+// voice order from lane 0 (the sum over lanes is the sum over voices).
 struct VoiceLanes {
+  int8_t voiceOf[kLanes];  // the voice each lane carries
   int32_t active[kLanes];  // all ones while the voice sounds
   int32_t held[kLanes];    // all ones while held, 0 when released
   int32_t elapsed[kLanes];
@@ -57,6 +59,8 @@ struct VoiceScratch {
   float bend[kLaneBlock];
   float gain[kLaneBlock];
   float envelope[3][kPassLength][kLanes];
+  float step[kPassLength][kLanes];    // noteStep x bend
+  float pmStep[kPassLength][kLanes];  // and times the pitch envelope
   float lfoValue[kPassLength][kLanes];
   float pmPhase[kPassLength][kLanes];
   float carrierPhase[kPassLength][kLanes];
@@ -68,12 +72,25 @@ struct VoiceScratch {
 // samples it rendered: fewer than `length` when a voice ended on the last one.
 using VoicePass = int32_t (*)(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
 
-int32_t runVoicePassSse2(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
-int32_t runVoicePassAvx2(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
-int32_t runVoicePassAvx512(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
+// A kernel's passes by width: for one voice, two, up to four and up to
+// eight. Every width gives the same samples; the narrow ones cost less.
+struct VoicePasses {
+  VoicePass one;
+  VoicePass two;
+  VoicePass four;
+  VoicePass eight;
+};
 
-// renderVoices through the given pass.
-void renderVoicesWithPass(Engine& engine, float* mix, int32_t n, VoicePass pass);
+// Each instruction set's passes (AVX2 and AVX-512 twice: their eight-lane
+// pass reads tables with the processor's gathers or with plain loads).
+extern const VoicePasses kVoicePassesSse2;
+extern const VoicePasses kVoicePassesGathersAvx2;
+extern const VoicePasses kVoicePassesLoadsAvx2;
+extern const VoicePasses kVoicePassesGathersAvx512;
+extern const VoicePasses kVoicePassesLoadsAvx512;
+
+// renderVoices through the given passes.
+void renderVoicesWithPasses(Engine& engine, float* mix, int32_t n, const VoicePasses& passes);
 
 // The scalar reduction of a table position, out of line for the SIMD files:
 // they must not compile their own copy of an inline function.

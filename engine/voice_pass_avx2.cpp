@@ -1,12 +1,16 @@
-// The voice pass for processors with AVX2 (this file alone is built with
+// The voice passes for processors with AVX2 (this file alone is built with
 // -mavx2; the dispatcher calls it only where cpuid and the OS allow it).
 #include "dsp/simd_avx2.h"
+#include "dsp/simd_narrow.h"
 #include "engine/voice_pass.h"
 
 namespace corvane {
 
-int32_t runVoicePassAvx2(VoiceScratch& scratch, int32_t start, int32_t length, float* mix) {
-  return VoicePassBody<Avx2>::run(scratch, start, length, mix);
-}
+extern const VoicePasses kVoicePassesGathersAvx2 = {
+    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    VoicePassBody<Avx2Gathers>::run};
+extern const VoicePasses kVoicePassesLoadsAvx2 = {
+    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    VoicePassBody<Avx2Loads>::run};
 
 }  // namespace corvane

@@ -1,13 +1,17 @@
-// The voice pass for processors with AVX-512 (this file alone is built with
-// -mavx512*): the AVX2 pass's eight lanes, encoded with mask registers and
-// three-way logic, which measures faster than AVX2 alone.
-#include "dsp/simd_avx2.h"
+// The voice passes for processors with AVX-512 (this file alone is built with
+// -mavx512*): the AVX2 passes' lanes, encoded with mask registers and
+// three-way logic, and the eight-lane pass's pairs in one 64-bit gather.
+#include "dsp/simd_avx512.h"
+#include "dsp/simd_narrow.h"
 #include "engine/voice_pass.h"
 
 namespace corvane {
 
-int32_t runVoicePassAvx512(VoiceScratch& scratch, int32_t start, int32_t length, float* mix) {
-  return VoicePassBody<Avx2>::run(scratch, start, length, mix);
-}
+extern const VoicePasses kVoicePassesGathersAvx512 = {
+    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    VoicePassBody<Avx512Gathers>::run};
+extern const VoicePasses kVoicePassesLoadsAvx512 = {
+    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    VoicePassBody<Avx2Loads>::run};
 
 }  // namespace corvane

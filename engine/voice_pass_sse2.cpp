@@ -1,11 +1,12 @@
-// The voice pass for every x86-64 processor (SSE2 is part of the baseline).
+// The voice passes for every x86-64 processor (SSE2 is part of the baseline).
+#include "dsp/simd_narrow.h"
 #include "dsp/simd_sse2.h"
 #include "engine/voice_pass.h"
 
 namespace corvane {
 
-int32_t runVoicePassSse2(VoiceScratch& scratch, int32_t start, int32_t length, float* mix) {
-  return VoicePassBody<Sse2>::run(scratch, start, length, mix);
-}
+extern const VoicePasses kVoicePassesSse2 = {
+    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    VoicePassBody<Sse2>::run};
 
 }  // namespace corvane

@@ -11,15 +11,16 @@ namespace corvane {
 namespace {
 
 float* newTable(int32_t n) { return allocateArray<float>(static_cast<std::size_t>(n)); }
+float* newWavetable(int32_t n) { return newTable(n + kTableSpareEntries); }
 
 }  // namespace
 
 bool replaceTableStorage(Engine& engine, int32_t n) {
-  float* carrier = newTable(n);
-  float* modulator = newTable(n);
-  float* lfo = newTable(n);
-  float* spareCarrier = newTable(n);
-  float* spareModulator = newTable(n);
+  float* carrier = newWavetable(n);
+  float* modulator = newWavetable(n);
+  float* lfo = newWavetable(n);
+  float* spareCarrier = newWavetable(n);
+  float* spareModulator = newWavetable(n);
   float* scratch = newTable(wavetableScratchLength(n));
   releaseTableStorage(engine);
   if (carrier == nullptr || modulator == nullptr || lfo == nullptr || spareCarrier == nullptr ||
@@ -51,6 +52,7 @@ bool buildSpareCarrier(Engine& engine, const ProgramRecord& program, int8_t wind
   if (engine.spareCarrierTable == nullptr || n <= 0) return false;
   buildCarrierTable(program.carrierComponents, windowAmount, engine.spareCarrierTable, n,
                     engine.waveScratch);
+  repeatFirstEntry(engine.spareCarrierTable, n);
   return true;
 }
 
@@ -58,7 +60,12 @@ bool buildSpareModulator(Engine& engine, const ProgramRecord& program, int32_t n
   if (engine.spareModulatorTable == nullptr || n <= 0) return false;
   buildModulatorTable(program.modulatorComponent, engine.spareModulatorTable, n,
                       engine.waveScratch);
+  repeatFirstEntry(engine.spareModulatorTable, n);
   return true;
+}
+
+void repeatFirstEntry(float* table, int32_t n) {
+  if (table != nullptr && n > 0) table[n] = table[0];
 }
 
 void swapInCarrier(Engine& engine) { std::swap(engine.carrierTable, engine.spareCarrierTable); }

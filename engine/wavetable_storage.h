@@ -12,6 +12,11 @@
 
 namespace corvane {
 
+// Each wavetable holds one entry past its n, a copy of its first, so that the
+// fast voice path reads any neighbour pair t[i], t[i + 1] (i < n) without a
+// wrap test, as one 64-bit load.
+constexpr int32_t kTableSpareEntries = 1;
+
 // Storage for tables of n entries (the three wavetables, their two spares and
 // the build scratch), all at once or none: a table shorter than tableLength
 // would be read past its end. The old storage is released. False when it
@@ -27,6 +32,9 @@ bool buildSpareCarrier(Engine& engine, const ProgramRecord& program, int8_t wind
                        int32_t n);
 // The same for the modulator.
 bool buildSpareModulator(Engine& engine, const ProgramRecord& program, int32_t n);
+
+// Copies entry 0 past the last of n; every fill of a wavetable ends with it.
+void repeatFirstEntry(float* table, int32_t n);
 
 // Makes the spare table the live one (and the live one the next spare). Only
 // while the audio thread is kept out of the engine.

@@ -4,7 +4,7 @@
 // points callgrind's --toggle-collect at it and divides by the samples).
 //
 //   corvane_instruction_count KERNEL SCENARIO BLOCKS
-//   KERNEL: scalar, sse2 or avx2; SCENARIO: held (eight voices, past their
+//   KERNEL: a word CORVANE_KERNEL takes; SCENARIO: held (eight voices, past their
 //   attacks), attack (eight voices from their note-ons), release (eight
 //   voices from their note-offs) or idle
 #include <cstdio>
@@ -30,20 +30,19 @@ __attribute__((noinline)) void measuredRenders(PluginCore& core, float** outputs
 }  // namespace
 
 int main(int argc, char** argv) {
-  KernelKind kind;
   const char* const scenarios[] = {"held", "attack", "release", "idle"};
   int scenario = -1;
   for (int k = 0; k < 4 && argc == 4; ++k) {
     if (std::strcmp(argv[2], scenarios[k]) == 0) scenario = k;
   }
   const int blocks = argc == 4 ? std::atoi(argv[3]) : 0;
-  if (argc != 4 || !kernelKindNamed(argv[1], kind) || scenario < 0 || blocks <= 0) {
-    std::fprintf(
-        stderr,
-        "usage: corvane_instruction_count scalar|sse2|avx2 held|attack|release|idle BLOCKS\n");
+  if (argc != 4 || scenario < 0 || blocks <= 0) {
+    std::fprintf(stderr,
+                 "usage: corvane_instruction_count KERNEL held|attack|release|idle BLOCKS\n"
+                 "KERNEL: a word CORVANE_KERNEL takes (scalar, sse2, avx2, avx2-loads, ...)\n");
     return 2;
   }
-  const SoundKernels* kernels = kernelsOf(kind);
+  const SoundKernels* kernels = kernelNamed(argv[1]);
   if (kernels == nullptr) {
     std::fprintf(stderr, "corvane_instruction_count: this processor cannot run %s\n", argv[1]);
     return 1;

@@ -7,45 +7,72 @@
 namespace corvane {
 namespace {
 
+// The kernel list's order, by name: what kernelIndexFor answers.
+int indexNamed(const char* name) {
+  for (int k = 0; k < kKernelCount; ++k) {
+    if (std::string(kernelNameAt(k)) == name) return k;
+  }
+  ADD_FAILURE() << name << " names no kernel";
+  return -1;
+}
+
 TEST(SoundKernels, EnvironmentChoosesOnlyWhatItNamesAndTheProcessorRuns) {
+  constexpr TableReads loadsFaster[kKernelKinds] = {TableReads::loads, TableReads::loads,
+                                                    TableReads::loads, TableReads::loads};
+  constexpr TableReads gathersFaster[kKernelKinds] = {TableReads::loads, TableReads::loads,
+                                                      TableReads::gathers, TableReads::gathers};
   struct Case {
     const char* asked;
     KernelKind best;
-    KernelKind chosen;
+    const TableReads* fastest;
+    const char* chosen;
   };
   const std::string longWord(5000, 's');
   const Case cases[] = {
-      {nullptr, KernelKind::avx2, KernelKind::avx2},
-      {"scalar", KernelKind::avx2, KernelKind::scalar},
-      {"sse2", KernelKind::avx2, KernelKind::sse2},
-      {"avx2", KernelKind::avx2, KernelKind::avx2},
-      {"avx2", KernelKind::sse2, KernelKind::sse2},  // not on this processor: the best below
-      {"scalar", KernelKind::sse2, KernelKind::scalar},
-      {"", KernelKind::avx2, KernelKind::avx2},
-      {"AVX2", KernelKind::sse2, KernelKind::sse2},
-      {"scalar ", KernelKind::avx2, KernelKind::avx2},
-      {"avx512", KernelKind::avx2, KernelKind::avx2},
-      {"avx512", KernelKind::avx512, KernelKind::avx512},
-      {"avx2", KernelKind::avx512, KernelKind::avx2},
-      {"avx1024", KernelKind::avx512, KernelKind::avx512},
-      {longWord.c_str(), KernelKind::avx2, KernelKind::avx2},
+      {nullptr, KernelKind::avx2, gathersFaster, "avx2-gathers"},
+      {nullptr, KernelKind::avx512, loadsFaster, "avx512-loads"},
+      {"scalar", KernelKind::avx2, gathersFaster, "scalar"},
+      {"sse2", KernelKind::avx2, gathersFaster, "sse2"},
+      {"avx2", KernelKind::avx2, loadsFaster, "avx2-loads"},
+      {"avx2", KernelKind::sse2, gathersFaster, "sse2"},  // not on this processor: the best below
+      {"scalar", KernelKind::sse2, gathersFaster, "scalar"},
+      {"", KernelKind::avx2, gathersFaster, "avx2-gathers"},
+      {"AVX2", KernelKind::sse2, gathersFaster, "sse2"},
+      {"scalar ", KernelKind::avx2, gathersFaster, "avx2-gathers"},
+      {"avx512", KernelKind::avx2, gathersFaster, "avx2-gathers"},
+      {"avx512", KernelKind::avx512, gathersFaster, "avx512-gathers"},
+      {"avx2", KernelKind::avx512, gathersFaster, "avx2-gathers"},
+      {"avx1024", KernelKind::avx512, loadsFaster, "avx512-loads"},
+      {longWord.c_str(), KernelKind::avx2, gathersFaster, "avx2-gathers"},
+      // A named way of reading holds whichever is faster, and below the kind asked for.
+      {"avx2-loads", KernelKind::avx512, gathersFaster, "avx2-loads"},
+      {"avx2-gathers", KernelKind::avx2, loadsFaster, "avx2-gathers"},
+      {"avx512-loads", KernelKind::avx2, gathersFaster, "avx2-loads"},
+      {"avx512-gathers", KernelKind::avx512, loadsFaster, "avx512-gathers"},
+      {"avx512-loads", KernelKind::sse2, gathersFaster, "sse2"},
+      {"avx2-load", KernelKind::avx2, loadsFaster, "avx2-loads"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kernelKindFor(c.asked, c.best), c.chosen) << (c.asked ? c.asked : "(unset)");
+    EXPECT_EQ(kernelIndexFor(c.asked, c.best, c.fastest), indexNamed(c.chosen))
+        << (c.asked ? c.asked : "(unset)");
   }
 }
 
-TEST(SoundKernels, ScalarAndSse2RunEverywhereAndNamesRoundTrip) {
+TEST(SoundKernels, ScalarAndSse2RunEverywhereAndNamesFindTheirKernels) {
   ASSERT_NE(kernelsOf(KernelKind::scalar), nullptr);
   ASSERT_NE(kernelsOf(KernelKind::sse2), nullptr);
-  for (KernelKind kind : kAllKernelKinds) {
-    KernelKind parsed;
-    ASSERT_TRUE(kernelKindNamed(kernelName(kind), parsed));
-    EXPECT_EQ(parsed, kind);
-    if (const SoundKernels* k = kernelsOf(kind)) {
-      EXPECT_EQ(k->kind, kind);
+  for (int k = 0; k < kKernelCount; ++k) {
+    if (const SoundKernels* kernels = kernelAt(k)) {
+      EXPECT_EQ(kernelNamed(kernels->name), kernels);
     }
   }
+  for (KernelKind kind : kAllKernelKinds) {
+    EXPECT_EQ(kernelNamed(kernelName(kind)), kernelsOf(kind));
+    if (const SoundKernels* kernels = kernelsOf(kind)) {
+      EXPECT_EQ(kernels->kind, kind);
+    }
+  }
+  EXPECT_EQ(kernelNamed("avx2 "), nullptr);
   EXPECT_NE(kernelsOf(defaultKernels().kind), nullptr);
 }
 

@@ -42,11 +42,11 @@ EventList busyBlock(int32_t frames) {
 }
 
 // Every kernel this processor runs: the fast ones keep their scratch in the engine.
-class AllocationOfKernel : public ::testing::TestWithParam<KernelKind> {};
+class AllocationOfKernel : public ::testing::TestWithParam<int> {};
 
 TEST_P(AllocationOfKernel, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNothing) {
   if (!allocationHooksActive()) GTEST_SKIP() << "the sanitizer owns the allocator here";
-  const SoundKernels* kernels = kernelsOf(GetParam());
+  const SoundKernels* kernels = kernelAt(GetParam());
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
   quvVst plugin(&hostAnswering2400);
   plugin.core.engine->kernels = kernels;
@@ -69,9 +69,13 @@ TEST_P(AllocationOfKernel, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNo
   EXPECT_EQ(counts.locks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel, ::testing::ValuesIn(kAllKernelKinds),
-                         [](const ::testing::TestParamInfo<KernelKind>& info) {
-                           return std::string(kernelName(info.param));
+INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel, ::testing::Range(0, kKernelCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = kernelNameAt(info.param);
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
                          });
 
 // Everything a host may do on its audio thread between blocks (automation of

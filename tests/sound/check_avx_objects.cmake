@@ -20,7 +20,10 @@ foreach(object ${OBJECTS})
   foreach(line ${globals})
     string(STRIP "${line}" line)
     # DW.ref.__gxx_personality_v0 is the unwinder's data, no code.
-    if(NOT line MATCHES " T corvane::[A-Za-z0-9]+Avx(2|512)\\(" AND NOT line MATCHES " V DW\\.ref\\.")
+    # Entry points are functions or constant tables of them (strong
+    # definitions, which no linker merges), named after their instruction set.
+    if(NOT line MATCHES " T corvane::[A-Za-z0-9]+Avx(2|512)\\(" AND NOT line MATCHES " [DR] corvane::k[A-Za-z0-9]+Avx(2|512)$"
+       AND NOT line MATCHES " V DW\\.ref\\.")
       message(FATAL_ERROR "${object} defines ${line}: only the kernels' entry points may be global")
     endif()
   endforeach()

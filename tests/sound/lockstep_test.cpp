@@ -18,12 +18,12 @@ constexpr int kSteps = 12000;
 #endif
 
 // One test per kernel and seed, so that ctest spreads them over the processors.
-using LockstepParameters = std::tuple<KernelKind, uint64_t>;  // kernel, seed
+using LockstepParameters = std::tuple<int, uint64_t>;  // kernel index, seed
 class LockstepOfKernel : public ::testing::TestWithParam<LockstepParameters> {};
 
 TEST_P(LockstepOfKernel, AgreesWithTheScalarPathInEveryBit) {
-  const auto [kind, seed] = GetParam();
-  const SoundKernels* kernels = kernelsOf(kind);
+  const auto [index, seed] = GetParam();
+  const SoundKernels* kernels = kernelAt(index);
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
   Lockstep lockstep(*kernels, seed);
   for (int step = 0; step < kSteps; ++step) {
@@ -50,15 +50,18 @@ TEST(Lockstep, NoticesAStateThatDiffersInOneBit) {
 }
 
 std::string lockstepName(const ::testing::TestParamInfo<LockstepParameters>& info) {
-  return std::string(kernelName(std::get<0>(info.param))) + "_seed" +
-         std::to_string(std::get<1>(info.param));
+  std::string name = kernelNameAt(std::get<0>(info.param));
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name + "_seed" + std::to_string(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fast, LockstepOfKernel,
-    ::testing::Combine(::testing::ValuesIn(kAllKernelKinds + 1, kAllKernelKinds + kKernelKinds),
-                       ::testing::Values(uint64_t{1}, uint64_t{2}, uint64_t{3})),
-    lockstepName);
+INSTANTIATE_TEST_SUITE_P(Fast, LockstepOfKernel,
+                         ::testing::Combine(::testing::Range(1, kKernelCount),
+                                            ::testing::Values(uint64_t{1}, uint64_t{2},
+                                                              uint64_t{3})),
+                         lockstepName);
 
 }  // namespace
 }  // namespace corvane::sound

@@ -34,14 +34,14 @@ int main(int argc, char** argv) {
   // Every kernel on its own thread, all for the same time.
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  std::string reports[kKernelKinds];
-  bool failed[kKernelKinds] = {};
+  std::string reports[kKernelCount];
+  bool failed[kKernelCount] = {};
   std::vector<std::thread> threads;
-  for (int k = 1; k < kKernelKinds; ++k) {
-    const SoundKernels* kernels = kernelsOf(static_cast<KernelKind>(k));
+  for (int k = 1; k < kKernelCount; ++k) {
+    const SoundKernels* kernels = kernelAt(k);
     if (kernels == nullptr) {
-      reports[k] = std::string("lockstep ") + kernelName(static_cast<KernelKind>(k)) +
-                   ": not run, this processor lacks it";
+      reports[k] =
+          std::string("lockstep ") + kernelNameAt(k) + ": not run, this processor lacks it";
       continue;
     }
     threads.emplace_back([&, k, kernels] {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
   for (std::thread& t : threads) t.join();
   bool anyFailed = false;
-  for (int k = 1; k < kKernelKinds; ++k) {
+  for (int k = 1; k < kKernelCount; ++k) {
     std::printf("%s\n", reports[k].c_str());
     anyFailed = anyFailed || failed[k];
   }

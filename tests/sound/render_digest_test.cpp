@@ -127,12 +127,12 @@ TEST(RenderDigests, FixedProgramsKeepTheirPinnedDigests) {
 // Every kernel this processor runs renders every source in every layout to
 // the recorded digests; one test per layout, source and kernel, so that ctest
 // spreads them over the processors.
-using DigestParameters = std::tuple<size_t, size_t, KernelKind>;  // layout, source, kernel
+using DigestParameters = std::tuple<size_t, size_t, int>;  // layout, source, kernel index
 class RenderDigestsOf : public ::testing::TestWithParam<DigestParameters> {};
 
 TEST_P(RenderDigestsOf, MatchTheRecordedOnes) {
-  const auto [layout, source, kind] = GetParam();
-  const SoundKernels* kernels = kernelsOf(kind);
+  const auto [layout, source, index] = GetParam();
+  const SoundKernels* kernels = kernelAt(index);
   if (kernels == nullptr) GTEST_SKIP() << "this processor cannot run the kernel";
 #if defined(CORVANE_DIGEST_ONE_LAYOUT)
   if (layout != CORVANE_DIGEST_ONE_LAYOUT) GTEST_SKIP() << "one layout in this build";
@@ -142,9 +142,9 @@ TEST_P(RenderDigestsOf, MatchTheRecordedOnes) {
 }
 
 std::string digestName(const ::testing::TestParamInfo<DigestParameters>& info) {
-  const auto [layout, source, kind] = info.param;
+  const auto [layout, source, index] = info.param;
   std::string name = std::string(digestLayouts()[layout].name) + "_" + digestSources()[source] +
-                     "_" + kernelName(kind);
+                     "_" + kernelNameAt(index);
   for (char& c : name) {
     if (c == '-' || c == '.') c = '_';
   }
@@ -154,7 +154,7 @@ std::string digestName(const ::testing::TestParamInfo<DigestParameters>& info) {
 INSTANTIATE_TEST_SUITE_P(All, RenderDigestsOf,
                          ::testing::Combine(::testing::Range(size_t{0}, digestLayouts().size()),
                                             ::testing::Range(size_t{0}, digestSources().size()),
-                                            ::testing::ValuesIn(kAllKernelKinds)),
+                                            ::testing::Range(0, kKernelCount)),
                          digestName);
 
 }  // namespace
