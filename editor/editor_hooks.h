@@ -1,7 +1,6 @@
 // The two places where the shell needs the editor: creating it with the plug-in
 // object, and asking an open editor window to repaint. The editor folder
-// implements both (on Linux there is no editor: no object is made and a
-// repaint request does nothing).
+// implements both, with the GDI editor on Windows and the X11 one on Linux.
 #pragma once
 
 #include "editor/editor_host.h"
@@ -22,7 +21,8 @@ vst::AEffEditor* createEditor(vst::AudioEffectX& effect, PluginCore& core, Edito
 // Nothing happens when no editor window is open.
 void requestEditorRepaint(EditorState& state);
 
-// Whether this build has an editor at all (Windows only).
+// Whether this build has an editor at all (every build has one now; a Linux
+// machine without a display answers the open with 0).
 bool platformHasEditor();
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 // parameters while no editor window is open, and belongs to the editor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace corvane {
@@ -44,6 +45,9 @@ struct EditorState {
   Colour frameColour = 0;
   Colour backgroundColour = 0;
   void* editorWindow = nullptr;  // the open editor window, null when closed
+  // Asked for from any thread; an editor that paints on its own schedule
+  // (X11's, from the host's idle calls) paints at its next turn.
+  std::atomic<bool> repaintRequested{false};
   int32_t editorWidth = 364;
   int32_t editorHeight = 104;
   float editorScale = 1.0f;

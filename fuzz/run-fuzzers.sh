@@ -34,6 +34,10 @@ done
 # from fresh pages, which cost more than its construction.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The host-call target opens the editor with whatever the input holds as the
+# host's window: on a desktop's display that could be some other program's
+# window. With no display the editor refuses every open.
+unset DISPLAY
 common=(-timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=2048 -print_final_stats=1)
 status=0
 

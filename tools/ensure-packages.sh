@@ -14,11 +14,11 @@
 #           three General MIDI SoundFonts)
 set -euo pipefail
 
-build=(cmake ninja-build g++ libgtest-dev pkg-config liblilv-dev lv2-dev)
+build=(cmake ninja-build g++ libgtest-dev pkg-config liblilv-dev lv2-dev libx11-dev)
 tests=(
   "${build[@]}" build-essential clang libclang-rt-14-dev clang-format clang-tidy
   libgmock-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64 wine64 imagemagick fonts-dejavu-core libpng-dev
+  g++-mingw-w64-x86-64 wine64 imagemagick fonts-dejavu-core libpng-dev xvfb libxtst-dev
   amsynth dpf-plugins-vst ardour ardour-lv2-plugins
   python3 bsdutils util-linux valgrind
 )

@@ -31,15 +31,19 @@ constexpr RingPoint kRight{"0 degrees", 57, 52};
 constexpr RingPoint kBottom{"270 degrees", 32, 77};
 
 // Checks the panel's frame, labels, texts and the first knob showing value
-// (0, 0.5 or 1); k is the scale. A picture has width, height, at(x, y) and
-// count(colour, left, top, right, bottom) in GDI's colours.
+// (0, 0.5 or 1); k is the scale. A picture has width, height and at(x, y) in
+// GDI's colours.
 template <typename Picture>
 void expectPanelPicture(const Picture& p, int k, float value) {
   ASSERT_EQ(p.width, 364 * k);
   ASSERT_EQ(p.height, 104 * k);
   auto at = [&](int x, int y) { return p.at(x * k, y * k); };
+  // Pixels of a colour in a box of layout units (right and bottom excluded).
   auto count = [&](uint32_t c, int l, int t, int r, int b) {
-    return p.count(c, l * k, t * k, r * k, b * k);
+    int n = 0;
+    for (int y = t * k; y < b * k; ++y)
+      for (int x = l * k; x < r * k; ++x) n += p.at(x, y) == c;
+    return n;
   };
   const int area = k * k;
   EXPECT_EQ(p.at(0, 0), kFrame);

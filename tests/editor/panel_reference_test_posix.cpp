@@ -1,7 +1,8 @@
 // The software painter's panel, pixel for pixel, against the committed
-// pictures in tests/editor/reference/ (program 0 at scales 1 and 2).
-// CORVANE_UPDATE_PANEL_REFERENCE=1 writes them afresh from the painter: look
-// at them before committing.
+// pictures docs/editor-x11.png and docs/editor-x11-2x.png (program 0 at
+// scales 1 and 2; the X11 tests show that the editor's window is exactly
+// these). CORVANE_UPDATE_PANEL_REFERENCE=1 writes them afresh from the
+// painter: look at them before committing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 using PanelReferenceTest = testing::CoreFixture;
 
 std::string referencePath(const char* name) {
-  return std::string(CORVANE_SOURCE_DIR) + "/tests/editor/reference/" + name;
+  return std::string(CORVANE_SOURCE_DIR) + "/docs/" + name;
 }
 
 bool updating() {
@@ -30,7 +31,7 @@ TEST_F(PanelReferenceTest, PanelMatchesTheCommittedPictures) {
   const struct {
     float scale;
     const char* file;
-  } cases[] = {{1.0f, "panel-scale1.png"}, {2.0f, "panel-scale2.png"}};
+  } cases[] = {{1.0f, "editor-x11.png"}, {2.0f, "editor-x11-2x.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     editorState.editorScale = c.scale;

@@ -28,16 +28,9 @@ PixelCanvas canvasOf(int32_t w, int32_t h) {
 struct CanvasPicture {
   const PixelCanvas& canvas;
   int width, height;
-  uint32_t at(int x, int y) const { return colourAt(x, y); }
-  uint32_t colourAt(int x, int y) const {
+  uint32_t at(int x, int y) const {
     const Pixel p = pixelAt(canvas, x, y);
     return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-  }
-  int count(uint32_t colour, int left, int top, int right, int bottom) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += colourAt(x, y) == colour;
-    return n;
   }
 };
 

@@ -1,7 +1,8 @@
 # cmake -DKIND=pe|elf -DTOOL=... -DLIBRARY=... -P check_library.cmake
 cmake_minimum_required(VERSION 3.25)
 # Fails unless the library exports exactly VSTPluginMain and main and, for a
-# Windows DLL, imports nothing but Windows system DLLs.
+# Windows DLL, imports nothing but Windows system DLLs (with DUMP=objdump, a
+# Linux library needs nothing but the C and C++ runtimes).
 set(expected_exports "VSTPluginMain;main")
 
 if(KIND STREQUAL "pe")
@@ -47,6 +48,25 @@ else()
     string(REGEX REPLACE "@.*" "" n "${n}")
     list(APPEND exports "${n}")
   endforeach()
+endif()
+
+# A Linux plug-in needs nothing a desktop or a server may lack: the C and C++
+# runtimes only (libX11 is opened at run time, when an editor opens).
+if(KIND STREQUAL "elf" AND DUMP)
+  execute_process(COMMAND ${DUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${DUMP} failed on ${LIBRARY}")
+  endif()
+  string(REGEX MATCHALL "NEEDED +[^\n]+" needed_lines "${headers}")
+  set(runtime "^(libc|libm|libdl|libpthread|librt|libstdc\\+\\+|libgcc_s|ld-linux-x86-64)\\.so")
+  foreach(line ${needed_lines})
+    string(REGEX REPLACE "NEEDED +" "" library "${line}")
+    string(STRIP "${library}" library)
+    if(NOT library MATCHES "${runtime}")
+      message(FATAL_ERROR "${LIBRARY} needs ${library}, which is not the C or C++ runtime")
+    endif()
+  endforeach()
+  message(STATUS "needs: ${needed_lines}")
 endif()
 
 list(SORT exports)

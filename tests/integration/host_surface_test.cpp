@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,11 +66,7 @@ TEST_F(Loaded, DescriptorValues) {
   EXPECT_EQ(e.initialDelay, 0);
   constexpr int32_t kFlags =
       vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
-#if defined(_WIN32)
   EXPECT_EQ(e.flags, kFlags | vst::effFlagsHasEditor);
-#else
-  EXPECT_EQ(e.flags, kFlags);  // no editor on Linux
-#endif
   EXPECT_EQ(plugin.dispatch(vst::effGetVendorVersion), 201);
   EXPECT_EQ(plugin.dispatch(vst::effGetPlugCategory), vst::kPlugCategSynth);
   EXPECT_EQ(plugin.dispatch(vst::effGetVstVersion), 2400);
@@ -101,19 +98,28 @@ TEST_F(Loaded, TextsAndCapabilities) {
     plugin.dispatch(opcode, 0, 0, nullptr);
 }
 
-TEST_F(Loaded, EditorOpcodesMatchTheEditorFlag) {
-  const bool hasEditor = (plugin.effect->flags & vst::effFlagsHasEditor) != 0;
+// Every build has an editor. Here no display is named, so the Linux editor
+// has its layout size, refuses to open and ignores idle calls and closes; the
+// X11 tests open it on a display of their own.
+TEST_F(Loaded, EditorOpcodesWithoutADisplay) {
+#if !defined(_WIN32)
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+#endif
+  ASSERT_TRUE(plugin.effect->flags & vst::effFlagsHasEditor);
   vst::ERect* rect = nullptr;
-  EXPECT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), hasEditor ? 1 : 0);
-  if (hasEditor) {
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->right - rect->left, 364);
-    EXPECT_EQ(rect->bottom - rect->top, 104);
-  } else {
-    EXPECT_EQ(plugin.dispatch(vst::effEditOpen), 0);
-    EXPECT_EQ(plugin.dispatch(vst::effEditIdle), 0);
-    EXPECT_EQ(plugin.dispatch(vst::effEditClose), 0);
-  }
+  EXPECT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, 364);
+  EXPECT_EQ(rect->bottom - rect->top, 104);
+#if !defined(_WIN32)
+  int parent = 0;
+  EXPECT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, &parent), 0);
+  EXPECT_EQ(plugin.dispatch(vst::effEditIdle), 0);
+  EXPECT_EQ(plugin.dispatch(vst::effEditClose), 0);
+  EXPECT_EQ(plugin.dispatch(vst::effEditIdle), 0);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+#endif
 }
 
 TEST(OddOrders, RequestsBeforeTheSampleRateIsSet) {

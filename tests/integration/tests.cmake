@@ -7,6 +7,6 @@ if(WIN32)
             -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
 else()
   add_test(NAME corvane_so_exports
-    COMMAND ${CMAKE_COMMAND} -DKIND=elf -DTOOL=nm -DLIBRARY=$<TARGET_FILE:Corvane>
+    COMMAND ${CMAKE_COMMAND} -DKIND=elf -DTOOL=nm -DDUMP=objdump -DLIBRARY=$<TARGET_FILE:Corvane>
             -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
 endif()

@@ -26,14 +26,12 @@ TEST(Construction, DescriptorTheHostSees) {
   EXPECT_EQ(e.object, static_cast<vst::AudioEffect*>(&plugin));
   constexpr int32_t kFlags =
       vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
-  // The editor bit only where an editor exists.
-  EXPECT_EQ(e.flags & ~vst::effFlagsHasEditor, kFlags);
-  EXPECT_EQ((e.flags & vst::effFlagsHasEditor) != 0, plugin.getEditor() != nullptr);
-  EXPECT_EQ((plugin.core.capabilities & kCapabilityEditor) != 0, platformHasEditor());
-#if !defined(_WIN32)
-  EXPECT_EQ(e.flags, kFlags);
-  EXPECT_EQ(plugin.core.capabilities, kCapabilityEvents | kCapabilityMidiEvents);
-#endif
+  // Every build has an editor (on Linux it opens where there is a display).
+  EXPECT_EQ(e.flags, kFlags | vst::effFlagsHasEditor);
+  EXPECT_NE(plugin.getEditor(), nullptr);
+  EXPECT_TRUE(platformHasEditor());
+  EXPECT_EQ(plugin.core.capabilities,
+            kCapabilityEvents | kCapabilityMidiEvents | kCapabilityEditor);
   EXPECT_EQ(plugin.getVendorVersion(), 201);
   EXPECT_EQ(plugin.getPlugCategory(), vst::kPlugCategSynth);
 }
