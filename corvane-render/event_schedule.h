@@ -13,10 +13,18 @@ struct ScheduledEvent {
   uint8_t bytes[3] = {0, 0, 0};
 };
 
-// The sample at which something `seconds` into the music happens (nearest).
-int64_t secondsToFrame(double seconds, double sampleRate);
+// Where something that falls between two samples lands.
+enum class EventPlacement {
+  nearest,  // the nearer sample
+  floor,    // the sample before, as Ardour places a region's events
+};
+
+// The sample at which something `seconds` into the music happens.
+int64_t secondsToFrame(double seconds, double sampleRate,
+                       EventPlacement placement = EventPlacement::nearest);
 
 // Every channel event of the file at its sample, in playing order.
-std::vector<ScheduledEvent> scheduleEvents(const SmfFile& file, double sampleRate);
+std::vector<ScheduledEvent> scheduleEvents(const SmfFile& file, double sampleRate,
+                                           EventPlacement placement = EventPlacement::nearest);
 
 }  // namespace render

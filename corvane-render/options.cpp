@@ -129,6 +129,10 @@ const OptionEntry kOptionTable[] = {
      }},
     {Section::plugin, "--random-blocks", nullptr, nullptr, 0,
      "vary each block's length between 1 and --block", nullptr, &Options::randomBlocks},
+    {Section::plugin, "--floor-event-times", nullptr, nullptr, 0,
+     "an event between two samples lands on the one before\n"
+     "(default: on the nearer), as Ardour plays a region",
+     nullptr, &Options::floorEventTimes},
     {Section::plugin, "--seed", nullptr, "N", 1, "seed of --random-blocks (default 1)",
      [](Parsed& p, const std::string* v) {
        if (!parseUnsigned(v[0], p.options.seed)) {

@@ -27,6 +27,7 @@ struct Options {
   int sampleRate = 44100;
   int blockSize = 256;
   bool randomBlocks = false;
+  bool floorEventTimes = false;  // --floor-event-times
   uint64_t seed = 1;
   double tailSeconds = 10.0;
   bool pcm16 = false;

@@ -211,7 +211,10 @@ Status renderFile(PluginBackend& plugin, const Options& options, const SmfFile& 
   s = plugin.start();
   if (s.ok()) {
     s = renderEvents(
-        plugin, scheduleEvents(midi, options.sampleRate), musicFrames, settings,
+        plugin,
+        scheduleEvents(midi, options.sampleRate,
+                       options.floorEventTimes ? EventPlacement::floor : EventPlacement::nearest),
+        musicFrames, settings,
         [&](const float* const* channels, uint32_t count) {
           return appendWav(writer, channels, count);
         },

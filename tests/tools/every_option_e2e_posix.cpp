@@ -124,6 +124,28 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
          EXPECT_GE(*lengths.begin(), 1u);
          EXPECT_LE(*lengths.rbegin(), 100u);
        }},
+      {"--floor-event-times",
+       [] {
+         // A note one tick in, at 480 ticks a quarter and 120 bpm: 45.9375
+         // samples at 44.1 kHz.
+         const Bytes file = concat(
+             {header(0, 1, 480),
+              track(concat({event(1, {0x90, 60, 127}), event(480, {0x80, 60, 0}), endOfTrack()}))});
+         const std::string midi = scratch("one_tick.mid");
+         writeBytes(midi, std::string(file.begin(), file.end()));
+         const auto firstSound = [&](const std::vector<std::string>& more) {
+           std::vector<std::string> args{"--plugin", probePath("entry"), "--tail", "0"};
+           args.insert(args.end(), more.begin(), more.end());
+           args.insert(args.end(), {midi, scratch("tick.wav")});
+           EXPECT_EQ(runTool(args).exitCode, 0);
+           const render::WavData wav = readWav(scratch("tick.wav"));
+           size_t f = 0;
+           while (f < wav.frames && wav.samples[f * wav.format.channels] == 0.0f) ++f;
+           return f;
+         };
+         EXPECT_EQ(firstSound({}), 46u);
+         EXPECT_EQ(firstSound({"--floor-event-times"}), 45u);
+       }},
       {"--seed",
        [] {
          const std::vector<std::string> seed5{"--random-blocks", "--seed", "5"};

@@ -204,6 +204,22 @@ TEST(EventSchedule, SecondsRoundToTheNearestSample) {
   EXPECT_EQ(secondsToFrame(3.0 * 3600.0, 384000), 4147200000LL);  // beyond 32 bits
 }
 
+TEST(EventSchedule, FloorPlacementTakesTheSampleBeforeButKeepsThoseOnASample) {
+  const EventPlacement floor = EventPlacement::floor;
+  const struct {
+    double seconds;
+    int64_t frame;
+  } cases[] = {
+      {45.9375 / 44100, 45},                // a tick at 480 per quarter and 120 bpm
+      {0.999 / 44100, 0},    {0.7, 30870},  // 30869.999999999996 in doubles: still on its sample
+      {2.3, 101430},         {1.1, 48510}, {0.0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(secondsToFrame(c.seconds, 44100, floor), c.frame) << c.seconds;
+  }
+  EXPECT_EQ(secondsToFrame(45.9375 / 44100, 44100), 46);
+}
+
 TEST(HostCallback, AnswersWhatPluginsAsk) {
   HostContext context;
   context.sampleRate = 48000.0f;
