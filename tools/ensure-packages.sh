@@ -14,7 +14,7 @@
 #           three General MIDI SoundFonts)
 set -euo pipefail
 
-build=(cmake ninja-build g++ libgtest-dev pkg-config liblilv-dev lv2-dev libx11-dev)
+build=(cmake ninja-build g++ libgtest-dev pkg-config liblilv-dev lv2-dev libx11-dev ccache)
 tests=(
   "${build[@]}" build-essential clang libclang-rt-14-dev clang-format clang-tidy
   libgmock-dev googletest libbenchmark-dev

@@ -57,8 +57,8 @@ win64() { build win64 && ctest --preset win64 -j 4; }
 
 cross_check() { tools/cross-check.sh; }
 
-# About a minute on eight cores; it reads the native and Windows builds'
-# compile commands.
+# clang-tidy over the whole tree on every processor; it reads the native and
+# Windows builds' compile commands.
 style() { tools/check-style.sh; }
 
 # Beside the fuzz targets, the long lockstep run of the fast sound kernels

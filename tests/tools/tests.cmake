@@ -106,6 +106,10 @@ else()
     COMMAND bash ${tools_test_dir}/ensure_packages_test.sh
             ${PROJECT_SOURCE_DIR}/tools/ensure-packages.sh)
 
+  # The quick tier's style check of a change, in a repository of its own.
+  add_test(NAME check_style_reports_the_changed_lines
+    COMMAND bash ${tools_test_dir}/check_style_test.sh ${PROJECT_SOURCE_DIR})
+
   # Ardour's plug-in scanner accepts Corvane.so as an instrument. Not in the
   # sanitizer builds: a host that is not itself instrumented cannot load a
   # plug-in built with a sanitizer runtime (the plain build's run checks it).
