@@ -11,12 +11,18 @@ namespace {
 
 constexpr float kTaperScale = 0.005f;  // w percent of half the table
 constexpr float kPeakTarget = 0.95f;
-// A stack holds at most this many partials. A record (chunk or text file) may
-// ask for up to 2^31, and each partial costs a sine per sample, so the build
-// would hold the audio thread off for minutes. A cycle carries at most half its
-// length in harmonics below Nyquist (220 at 44.1 kHz, 960 at 192 kHz), and each
-// partial's amplitude is 1/shape[2], so a dropped partial is below 1/1024.
-constexpr int32_t kMaxPartials = 1024;
+// A record (chunk or text file) may ask a stack for up to 2^31 partials, and
+// each partial summed costs a sine per sample: 1,024 of them in each of the
+// four components took 28 ms to apply at 44.1 kHz and 275 ms at 384 kHz,
+// whatever thread applied the program (a host's audio thread, at project
+// load and from automation). The walk of the partials' ratios stops after
+// kMaxPartialsWalked; a partial above half the cycle cannot be represented by
+// the cycle (it would alias onto a lower one) and is dropped; of the rest the
+// first kMaxPartialsSummed are summed, which keeps a whole program
+// application within a millisecond at 44.1 kHz and a few at 384 kHz. The
+// factory programs stack at most five partials, all far below half a cycle.
+constexpr int32_t kMaxPartialsWalked = 1024;
+constexpr int32_t kMaxPartialsSummed = 8;
 
 // Per-sample angle in double, rounded to single, as every shape forms it.
 inline float perSampleAngle(double cyclesTimesTwoPi, int32_t length) {
@@ -86,12 +92,18 @@ bool partialStack(const WaveComponent& c, int32_t lc, float* s) {
   int32_t count = truncToInt32(c.shape[2]);
   if (count < 0) return false;
   if (count == 0) count = 1;
-  if (count > kMaxPartials) count = kMaxPartials;
+  if (count > kMaxPartialsWalked) count = kMaxPartialsWalked;
   const float amplitude = c.shape[2] == 0.0f ? 1.0f : 1.0f / c.shape[2];
+  const auto cycle = static_cast<float>(lc);
   float ratio = c.shape[0];
-  for (int32_t p = 0; p < count; ++p) {
-    const float step = perSampleAngle(kTwoPi * static_cast<double>(ratio), lc);
-    for (int32_t i = 0; i < lc; ++i) s[i] += amplitude * sinSingle(static_cast<float>(i) * step);
+  int32_t summed = 0;
+  for (int32_t p = 0; p < count && summed < kMaxPartialsSummed; ++p) {
+    // Not a number, an infinity and every ratio past half the cycle fail this.
+    if (std::fabs(ratio) * 2.0f <= cycle) {
+      const float step = perSampleAngle(kTwoPi * static_cast<double>(ratio), lc);
+      for (int32_t i = 0; i < lc; ++i) s[i] += amplitude * sinSingle(static_cast<float>(i) * step);
+      ++summed;
+    }
     ratio += c.shape[1];
   }
   return true;

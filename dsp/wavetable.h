@@ -22,7 +22,8 @@ constexpr int32_t wavetableScratchLength(int32_t n) { return n + kMaxRepeats; }
 // Sets every sample to 0.
 void clearTable(float* table, int32_t n);
 // Adds level times the component's shape, repeated over the table. A stack
-// of partials holds at most 1024 of them, so any record builds in bounded time.
+// of partials sums at most 8 of its first 1024, and none above half the
+// cycle (it would alias), so any record builds in bounded time.
 void addWaveComponent(const WaveComponent& component, int32_t n, float* table, float* scratch);
 // Fades both ends with a raised-cosine ramp of windowAmount percent of half the table.
 void taperTable(int32_t n, float* table, int8_t windowAmount);

@@ -1,6 +1,5 @@
 #include "host_operations.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -24,40 +23,6 @@ void stampHeader(std::vector<uint8_t>& bytes) {
   std::memcpy(bytes.data() + 4, "quv417", 6);  // the rest of magic stays fuzzed
   std::memcpy(bytes.data() + 36, &size, 4);
   std::memcpy(bytes.data() + 40, &check, 4);
-}
-
-// A partial stack asks for up to 1024 sines per table entry, at ratios whose
-// sines need the slow argument reduction when they are huge: one such record
-// took a fifth of a second to apply, and inputs that load one came to fill the
-// corpus and most of the run. Fifteen chunks in sixteen keep its partials and
-// ratios within bounds that still reach every path of the stack (the count's
-// clamp included, in the sixteenth).
-void tameCostlyComponents(std::vector<uint8_t>& bytes) {
-  constexpr float kMostPartials = 64.0f;
-  constexpr float kHighestRatio = 10000.0f;
-  auto clampAt = [&](size_t at, float limit) {
-    float value;
-    std::memcpy(&value, bytes.data() + at, sizeof value);
-    if (std::fabs(value) > limit) value = std::copysign(limit, value);
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-  };
-  for (size_t record = 0; record + corvane::kRecordSize <= bytes.size();
-       record += corvane::kRecordSize) {
-    for (int c = 0; c < 4; ++c) {
-      const size_t at =
-          record + (c < 3 ? offsetof(corvane::ProgramRecord, carrierComponents) +
-                                static_cast<size_t>(c) * sizeof(corvane::WaveComponent)
-                          : offsetof(corvane::ProgramRecord, modulatorComponent));
-      if (static_cast<int8_t>(bytes[at + offsetof(corvane::WaveComponent, kind)]) !=
-          corvane::PartialStack) {
-        continue;
-      }
-      const size_t shape = at + offsetof(corvane::WaveComponent, shape);
-      clampAt(shape, kHighestRatio);
-      clampAt(shape + sizeof(float), kHighestRatio);
-      clampAt(shape + 2 * sizeof(float), kMostPartials);
-    }
-  }
 }
 
 // Factory records and a trailer after them: settings of any bit pattern behind
@@ -133,10 +98,6 @@ intptr_t setFuzzedChunk(FuzzHost& host, ByteReader& in, ChunkKind kind) {
       bytes.resize(wanted, 0);
       stampHeader(bytes);
     }
-  }
-  if ((kind == ChunkKind::headered || kind == ChunkKind::patchedFactory) &&
-      in.intInRange<int>(0, 15) != 15) {
-    tameCostlyComponents(bytes);
   }
   auto block = std::make_unique<uint8_t[]>(bytes.size() + 1);
   if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());

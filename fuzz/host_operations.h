@@ -12,8 +12,9 @@
 namespace corvane_fuzz {
 
 // What one input may spend. Each rate change, program selection and accepted
-// chunk applies a program, and a damaged record's tables can take a million
-// sines; a few per input reach every path, more only slowed every input down.
+// chunk applies a program, up to a few tens of sines per table entry for a
+// damaged record; a few per input reach every path, more only slowed every
+// input down.
 struct InputBudget {
   int64_t frames;
   int rateChanges;
@@ -39,8 +40,7 @@ enum class ChunkKind {
 // that ASan sees a read past its end; a raw one now and then with a size no
 // host should state. Returns the plug-in's answer. A patched factory record
 // damages a field or two of an otherwise sane sound, which reaches the paths
-// behind each field; whole records of garbage mostly ask for a thousand
-// partials of sines at absurd ratios, which only makes each input slow.
+// behind each field.
 intptr_t setFuzzedChunk(FuzzHost& host, ByteReader& in, ChunkKind kind);
 
 // effGetChunk for a bank or a program; the answer is copied in full, as a

@@ -155,11 +155,10 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
     float count;
     double amplitude;
     int partials;
-  } cases[] = {{0.0f, 1.0, 1},
-               {0.5f, 2.0, 1},
-               {3.0f, 1.0 / 3.0, 3},
-               {2.7f, 1.0 / 2.7, 2},
-               {5000.0f, 1.0 / 5000.0, 1024}};  // the stack stops at 1024 partials
+  } cases[] = {
+      {0.0f, 1.0, 1},       {0.5f, 2.0, 1},
+      {3.0f, 1.0 / 3.0, 3}, {2.7f, 1.0 / 2.7, 2},
+      {8.0f, 1.0 / 8.0, 8}, {5000.0f, 1.0 / 5000.0, 8}};  // the stack sums 8 partials at most
   for (const auto& c : cases) {
     const std::vector<float> t = added(component(PartialStack, 1, 1.0f, {2, 1.5f, c.count}), n);
     for (int i = 0; i < n; ++i) {
@@ -167,6 +166,39 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
       for (int p = 0; p < c.partials; ++p)
         expected += c.amplitude * std::sin(2 * std::numbers::pi * (2 + 1.5 * p) * i / n);
       ASSERT_NEAR(t[i], expected, 1e-4) << c.count << " at " << i;
+    }
+  }
+}
+
+// A partial above half its cycle cannot be represented and is dropped; the
+// walk goes on past it, and the 8 summed are the first that the cycle holds.
+TEST(WaveComponentKinds, PartialStackDropsWhatTheCycleCannotHold) {
+  const int32_t n = 400;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int8_t repeats;
+    float first, step, count;
+    std::vector<double> kept;  // ratios, in cycles of the cycle
+  } cases[] = {
+      {1, 190, 5, 10, {190, 195, 200}},  // 200 is exactly half of 400
+      {1, 250, -20, 10, {190, 170, 150, 130, 110, 90, 70}},
+      {2, 90, 5, 4, {90, 95, 100}},  // half of each 200-sample cycle
+      {1, -150, -40, 3, {-150, -190}},
+      {1, 210, -10, 20, {200, 190, 180, 170, 160, 150, 140, 130}},
+      {1, 1, 0, 1024, std::vector<double>(8, 1.0)},
+      {1, 300, 1, 1024, {}},
+      {1, nan, 1, 3, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::vector<float> t =
+        added(component(PartialStack, c.repeats, 1.0f, {c.first, c.step, c.count}), n);
+    const int32_t cycle = n / c.repeats;
+    for (int i = 0; i < n; ++i) {
+      double expected = 0.0;
+      for (double ratio : c.kept)
+        expected += std::sin(2 * std::numbers::pi * ratio * (i % cycle) / cycle) / c.count;
+      ASSERT_NEAR(t[i], expected, 1e-4) << "at " << i;
     }
   }
 }
