@@ -51,6 +51,16 @@ if step == "create" then
     true, info, nil, nil, 1, "Corvane", ARDOUR.PresentationInfo.max_order,
     ARDOUR.TrackMode.Normal, true, false)
   assert(tracks:size() == 1, "no track")
+  -- Ardour connects a new track to the master bus from a thread of its own:
+  -- a save before that keeps a track nobody hears. Wait for it, and connect
+  -- what it has not.
+  ARDOUR.LuaAPI.wait_for_process_callback(16, 2000000)
+  local outputs = tracks:front():output()
+  for i = 0, outputs:n_ports():n_audio() - 1 do
+    local port = outputs:audio(i)
+    if not port:connected() then outputs:connect(port, "Master/audio_in " .. (i + 1), nil) end
+    assert(port:connected(), port:name() .. " is not connected")
+  end
   local p = instrument(session):to_insert():plugin(0)
   local record = p:preset_by_uri(preset)
   assert(record, "no preset " .. preset)
