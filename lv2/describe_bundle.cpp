@@ -35,6 +35,7 @@ const char* const kPrefixes =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -201,7 +202,15 @@ std::string presetsDescription() {
 std::string manifest(const std::string& library) {
   std::string out = kPrefixes;
   out += uri(corvane::lv2::kPluginUri) + "\n  a lv2:Plugin , lv2:InstrumentPlugin ;\n";
-  out += "  lv2:binary " + uri(library) + " ;\n  rdfs:seeAlso <corvane.ttl> .\n\n";
+  out += "  lv2:binary " + uri(library) + " ;\n";
+  out += "  ui:ui " + uri(corvane::lv2::kUiUri) + " ;\n  rdfs:seeAlso <corvane.ttl> .\n\n";
+  // The editor: an X11 child of the host's window, run from the host's idle
+  // calls, telling its size and its grabs where the host hears them.
+  out += uri(corvane::lv2::kUiUri) + "\n  a ui:X11UI ;\n";
+  out += "  ui:binary " + uri(corvane::lv2::kUiBinary) + " ;\n";
+  out += "  lv2:requiredFeature ui:parent ;\n";
+  out += "  lv2:optionalFeature ui:idleInterface , ui:resize , ui:touch , urid:map ;\n";
+  out += "  lv2:extensionData ui:idleInterface .\n\n";
   for (int p = 0; p < kNumPrograms; ++p) {
     out += presetUri(p) + "\n  a pset:Preset ;\n";
     out += "  lv2:appliesTo " + uri(corvane::lv2::kPluginUri) + " ;\n";

@@ -17,6 +17,14 @@ inline constexpr const char* kPresetUriPrefix = "urn:corvane:instrument:program-
 inline constexpr const char* kBankStateUri = "urn:corvane:instrument:state#bank";
 inline constexpr const char* kProgramStateUri = "urn:corvane:instrument:state#program";
 
+// The editor's UI (an X11 UI in the same bundle) and the message it sends
+// through the MIDI input when the title is clicked: an atom object of this
+// type, no properties, asking the plug-in to reload its current program from
+// debug.txt beside its library.
+inline constexpr const char* kUiUri = "urn:corvane:instrument#ui";
+inline constexpr const char* kUiBinary = "corvane_ui.so";
+inline constexpr const char* kReloadSoundDesignUri = "urn:corvane:instrument#reloadSoundDesign";
+
 enum PortIndex : uint32_t {
   kPortMidiIn = 0,
   kPortLeft = 1,

@@ -11,7 +11,8 @@ CMake (corvane_folder_library and target_link_libraries of the corvane_*
 libraries). The rules: dsp/, vst/ and clap/ use nothing of ours, engine/ only dsp/,
 shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
 engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
-hands over), the LV2 plug-in (lv2/) the engine and dsp/, corvane-render/ vst/ and the
+hands over), the LV2 plug-in (lv2/) the engine, dsp/ and the editor its UI
+wraps, corvane-render/ vst/ and the
 sound-design text of shell/; no cycle; and no
 editor, host-window or Win32 name in engine/ or dsp/. The picture also lists, for each folder, the engine/ headers it includes (one
 per concern), so a folder that starts using another part of the engine shows.
@@ -37,7 +38,7 @@ ALLOWED = {
     "engine": {"dsp"},
     "shell": {"engine", "dsp", "vst", "editor"},
     "editor": {"engine", "dsp", "vst"},
-    "lv2": {"engine", "dsp"},
+    "lv2": {"engine", "dsp", "editor"},
     "corvane-render": {"vst", "clap", "shell"},
 }
 LIBRARIES = {
@@ -48,6 +49,7 @@ LIBRARIES = {
     "corvane_shell": "shell",
     "corvane_sound_design_text": "shell",
     "corvane_editor": "editor",
+    "corvane_lv2_ui": "lv2",
     "corvane_render_lib": "corvane-render",
 }
 # Editor, host-window and Win32 names that have no place in the sound code.

@@ -17,14 +17,7 @@
 #include "editor/panel_points.h"
 #include "support/plugin_host.h"
 #include "support/png_image.h"
-// Xlib's macros (None, Bool, Status...) come after every header that might
-// use those names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include "xvfb_server.h"
+#include "x11_test_host.h"  // last: Xlib's macros
 
 namespace corvane {
 namespace {
@@ -91,40 +84,21 @@ class PluginCopy {
   std::filesystem::path folder_;
 };
 
-// The client area of a window as GDI-ordered colours, for the panel checks.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB
-  uint32_t at(int x, int y) const {
-    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-    return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-  }
-};
-
 class EditorX11Test : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     k = GetParam();
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    if (k == 2) {
-      ASSERT_TRUE(server.setXftDpi(192));
-    }
-    display = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(display, nullptr);
-    host = XCreateSimpleWindow(display, DefaultRootWindow(display), kHostX, kHostY, 1000, 400, 0, 0,
-                               0);
-    XMapWindow(display, host);
-    XSync(display, False);
+    ASSERT_TRUE(x.start(k)) << "Xvfb did not start";
+    display = x.display;
+    host = x.window;
     takeCalls();
     plugin = std::make_unique<testing::PluginInstance>(copy.library->entry("VSTPluginMain"),
                                                        &recordingHost);
     ASSERT_NE(plugin->effect, nullptr);
     plugin->start();
+    x.idleOnce = [this] { dispatch(vst::effEditIdle); };
   }
-  void TearDown() override {
-    plugin.reset();
-    if (display) XCloseDisplay(display);
-  }
+  void TearDown() override { plugin.reset(); }
 
   intptr_t dispatch(int32_t opcode, intptr_t value = 0, void* ptr = nullptr) {
     return plugin->dispatch(opcode, 0, value, ptr);
@@ -137,29 +111,11 @@ class EditorX11Test : public ::testing::TestWithParam<int> {
   }
 
   Window editorWindow() {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    XQueryTree(display, host, &root, &parent, &children, &n);
-    const Window child = n == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    return n > 1 ? Window{1} : child;
+    const std::vector<Window> children = x.children();
+    return children.size() == 1 ? children[0] : 0;
   }
-  int childCount() {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    XQueryTree(display, host, &root, &parent, &children, &n);
-    if (children) XFree(children);
-    return static_cast<int>(n);
-  }
-
-  // Host idle calls until the server has nothing more for the editor.
-  void idle(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-      XSync(display, False);
-      dispatch(vst::effEditIdle);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  int childCount() { return static_cast<int>(x.children().size()); }
+  void idle(int rounds = 5) { x.idle(rounds); }
 
   Window openEditor() {
     EXPECT_EQ(dispatch(vst::effEditOpen, 0, reinterpret_cast<void*>(host)), 1);
@@ -167,45 +123,17 @@ class EditorX11Test : public ::testing::TestWithParam<int> {
     return editorWindow();
   }
 
-  Picture capture(Window window) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display, window, &a);
-    Picture p;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(a.width),
-                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    if (!image) return p;
-    p.width = a.width;
-    p.height = a.height;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        p.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-    XDestroyImage(image);
-    return p;
-  }
+  testing::WindowPicture capture(Window window) { return x.capture(window); }
+  void pointerTo(int px, int py) { x.pointerTo(px, py); }
+  void button(bool down) { x.button(down); }
+  void shift(bool down) { x.shift(down); }
 
-  // XTest moves the screen's pointer; the editor window sits at the host's
-  // place on the screen.
-  void pointerTo(int x, int y) {
-    XTestFakeMotionEvent(display, -1, kHostX + x * k, kHostY + y * k, 0);
-    idle(2);
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(display, 1, down ? True : False, 0);
-    idle(2);
-  }
-  void shift(bool down) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), down ? True : False, 0);
-    XSync(display, False);
-  }
-
-  testing::XvfbServer server;
+  testing::X11TestHost x;
   PluginCopy copy;
   int k = 1;
   Display* display = nullptr;
   Window host = 0;
   std::unique_ptr<testing::PluginInstance> plugin;
-  static constexpr int kHostX = 40;
-  static constexpr int kHostY = 30;
 };
 
 TEST_P(EditorX11Test, OpensInTheHostWindowAtTheDisplaysScaleAndShowsThePanel) {
@@ -223,7 +151,7 @@ TEST_P(EditorX11Test, OpensInTheHostWindowAtTheDisplaysScaleAndShowsThePanel) {
 
   // The window shows the software painter's panel pixel for pixel: the
   // README's pictures of it (which the painter's own test keeps).
-  const Picture shown = capture(window);
+  const testing::WindowPicture shown = capture(window);
   testing::RgbImage reference;
   const std::string name = k == 1 ? "/docs/editor-x11.png" : "/docs/editor-x11-2x.png";
   ASSERT_TRUE(testing::readPng(CORVANE_SOURCE_DIR + name, reference));
@@ -319,7 +247,7 @@ TEST_P(EditorX11Test, ClosesCleanlyAndReopensAHundredTimes) {
   // The host drops its window under an open editor, then the plug-in.
   ASSERT_NE(openEditor(), Window{0});
   XDestroyWindow(display, host);
-  host = 0;
+  x.window = host = 0;
   XSync(display, False);
   idle();
   plugin.reset();
