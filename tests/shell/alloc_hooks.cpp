@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "wait_hooks.h"
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define CORVANE_ALLOC_HOOKS 0
 #elif defined(__has_feature)
@@ -17,10 +19,6 @@
 
 #if CORVANE_ALLOC_HOOKS && defined(__linux__)
 #define CORVANE_C_HOOKS 1
-#include <dlfcn.h>
-
-#include <pthread.h>
-#include <atomic>
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -38,7 +36,7 @@ namespace {
 thread_local bool tCounting = false;
 thread_local int64_t tAllocations = 0;
 thread_local int64_t tFrees = 0;
-thread_local int64_t tLocks = 0;
+thread_local int64_t tLocksBefore = 0;  // the mutex locks the wait hooks had counted
 thread_local int64_t tFailAt = 0;
 
 // True when this allocation is to fail.
@@ -74,14 +72,15 @@ bool allocationHooksActive() { return CORVANE_ALLOC_HOOKS != 0; }
 bool cAllocatorCounted() { return CORVANE_C_HOOKS != 0; }
 
 void startCountingAllocations() {
-  tAllocations = tFrees = tLocks = 0;
+  tAllocations = tFrees = 0;
+  tLocksBefore = waitCallsOnThisThread().of(WaitCall::mutex);
   tCounting = true;
 }
 
 AllocationCounts stopCountingAllocations() {
   tCounting = false;
   tFailAt = 0;
-  return {tAllocations, tFrees, tLocks};
+  return {tAllocations, tFrees, waitCallsOnThisThread().of(WaitCall::mutex) - tLocksBefore};
 }
 
 void failNthAllocation(int64_t n) { tFailAt = n == 0 ? 0 : tAllocations + n; }
@@ -117,9 +116,6 @@ void* hookedRealloc(void* p, size_t size) {
   }
   return countAllocation() ? nullptr : __libc_realloc(p, size);
 }
-void countLock() {
-  if (tCounting) ++tLocks;
-}
 #endif
 
 }  // namespace corvane::testing
@@ -150,18 +146,6 @@ void* realloc(void* p, size_t size) noexcept { return corvane::testing::hookedRe
 void free(void* p) noexcept {
   corvane::testing::countFree(p);
   __libc_free(p);
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
-  // No function-local static: its guard may itself take a mutex.
-  using Lock = int (*)(pthread_mutex_t*);
-  static std::atomic<Lock> real{nullptr};
-  Lock next = real.load(std::memory_order_acquire);
-  if (!next) {
-    next = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    real.store(next, std::memory_order_release);
-  }
-  corvane::testing::countLock();
-  return next(mutex);
 }
 }
 #endif

@@ -18,7 +18,7 @@ void startCountingAllocations();
 struct AllocationCounts {
   int64_t allocations;
   int64_t frees;
-  int64_t locks;  // pthread_mutex_lock calls (Linux only)
+  int64_t locks;  // pthread_mutex_lock calls (Linux only: tests/shell/wait_hooks.h)
 };
 AllocationCounts stopCountingAllocations();
 
