@@ -8,6 +8,11 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 shift
+# Wine keeps its server's folder under TMPDIR, where nothing removes it: beside
+# the prefix it stays in the build tree, one per prefix, and every run of the
+# prefix finds the same server.
+export TMPDIR="$WINEPREFIX.tmp"
+mkdir -p "$TMPDIR"
 unset DISPLAY
 wine=/usr/lib/wine/wine64
 if [ ! -f "$WINEPREFIX/.corvane-ready" ]; then

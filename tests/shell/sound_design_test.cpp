@@ -1,5 +1,9 @@
 // The sound-design file beside the library: path, line formats, limits, and
 // what triggers a load.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -21,6 +25,39 @@ namespace corvane::state_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// std::filesystem cannot remove what lies past 260 characters on Windows, and
+// the long-path test below makes such a folder; the system's own calls can,
+// given the path in full behind \\?\.
+void removeLongTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE found = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (found != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inner = path + L"\\" + name;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        removeLongTree(inner);
+      } else {
+        DeleteFileW(inner.c_str());
+      }
+    } while (FindNextFileW(found, &entry));
+    FindClose(found);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+#endif
+
+// Removes the folder with all it holds.
+void removeFolder(const fs::path& where) {
+#ifdef _WIN32
+  removeLongTree(L"\\\\?\\" + fs::absolute(where).make_preferred().wstring());
+#endif
+  std::error_code ignored;
+  fs::remove_all(where, ignored);
+}
 
 TEST(SoundDesignPath, ReplacesTheFileNameAfterTheLastSeparator) {
   struct Case {
@@ -58,8 +95,7 @@ class SoundDesignTest : public StatePluginTest {
   }
   void TearDown() override {
     core().modulePath = savedModulePath;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    removeFolder(folder);
     StatePluginTest::TearDown();
   }
 

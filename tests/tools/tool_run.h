@@ -2,7 +2,6 @@
 #pragma once
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "corvane-render/file_io.h"
 #include "corvane-render/wav_reader.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/smf_builder.h"
 
 namespace render_test {
@@ -68,11 +68,8 @@ inline std::string example(const std::string& name) {
   return std::string(CORVANE_SOURCE_DIR) + "/examples/" + name;
 }
 
-// Per process: ctest runs the cases in parallel, and other build trees' runs
-// may share the temporary folder.
-inline std::string scratch(const std::string& name) {
-  return ::testing::TempDir() + "corvane_render_e2e_" + std::to_string(::getpid()) + "_" + name;
-}
+// In the test's own folder, which goes when the test ends.
+inline std::string scratch(const std::string& name) { return corvane::testing::scratchPath(name); }
 
 inline render::WavData readWav(const std::string& path) {
   std::vector<uint8_t> bytes;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "corvane-render/wav_format.h"
 #include "corvane-render/wav_reader.h"
 #include "corvane-render/wav_writer.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace render;
 
@@ -28,10 +28,7 @@ std::string tag(const std::vector<uint8_t>& b, size_t at) {
   return std::string(reinterpret_cast<const char*>(&b[at]), 4);
 }
 
-std::string tempPath(const std::string& name) {
-  // Per process: ctest runs the cases in parallel.
-  return ::testing::TempDir() + "corvane_wav_" + std::to_string(::getpid()) + "_" + name;
-}
+std::string tempPath(const std::string& name) { return corvane::testing::scratchPath(name); }
 
 // Writes two channels through the streaming writer, in two appends.
 std::vector<uint8_t> writeAndRead(const WavFormat& format, const std::vector<float>& left,
