@@ -264,14 +264,20 @@ TEST(VoiceLfo, RateFollowsTheKeyAndTheProgram) {
     int8_t lfoRate;
     float hertz;
   };
-  // h = lfoRate/fs x N; the step is k x h x (n - 64) x 0.04 + 0.2 h, with
-  // k = 1/63 above note 64 and 1/n at or below it.
+  // In hertz: 0.2 x rate at the centre key (64), plus (n - 64) / 63 of 0.04 x
+  // rate above it and (n - 64) / n of it below, so that the lowest keys run
+  // fast and backwards.
   const Case cases[] = {
-      {64, 50, 10.0f},
-      {64, -104, -20.8f},
-      {127, 50, 10.0f + 50.0f * 63.0f / 63.0f * 0.04f},
-      {32, 50, 10.0f - 50.0f * 32.0f / 32.0f * 0.04f},
+      {64, 50, 10.0f},       // the centre
+      {64, -104, -20.8f},    // a negative rate runs backwards
+      {65, 50, 10.031746f},  // 10 + 2 / 63
+      {127, 50, 12.0f},      // 10 + 2 x 63 / 63
+      {63, 50, 9.968254f},   // 10 - 2 / 63
+      {32, 50, 8.0f},        // 10 - 2 x 32 / 32
+      {16, 50, 4.0f},        // 10 - 2 x 48 / 16
+      {1, 50, -116.0f},      // 10 - 2 x 63
   };
+
   for (const Case& c : cases) {
     CoreHolder holder;
     holder.program().lfoRate = c.lfoRate;

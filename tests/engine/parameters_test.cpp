@@ -42,6 +42,33 @@ TEST(ParameterMapping, ValuesGiveTheSettingsAtBothEndsAndTheMiddle) {
   }
 }
 
+// Each span reaches nine tenths of a step past its range: a value a hair
+// under a setting (as rounding leaves a read-back) still gives that setting,
+// and the values within 0.9 of a step of 1 give the top. The probes at 0, 0.5
+// and 1 cannot tell; these can.
+TEST(ParameterMapping, ValuesJustUnderASettingStillGiveIt) {
+  const struct {
+    int32_t index;
+    float value;
+    int32_t setting;
+  } cases[] = {
+      // the product of span and value in the comment
+      {kParamWindow, 0.995f, 100},       // 100.40
+      {kParamWindow, 0.4999f, 50},       // 50.44
+      {kParamModulation, 0.995f, 100},   // 100.40
+      {kParamAttack, 0.998f, 100},       // -80 + 180.54
+      {kParamSustain, 0.998f, 100},      // -99 + 199.50
+      {kParamHighPass, 0.9995f, 1500},   // 10 + 1490.15
+      {kParamHighPass, 0.9993f, 1499},   // 10 + 1489.86, past 0.9 of a step under the top
+      {kParamHighPass, 0.4999f, 755},    // 10 + 745.30
+      {kParamLowPass, 0.99996f, 20000},  // 2000 + 18000.18
+      {kParamLowPass, 0.49999f, 11000},  // 2000 + 9000.27
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(settingFromValue(c.index, c.value), c.setting) << c.index << " at " << c.value;
+  }
+}
+
 TEST(ParameterMapping, EverySettingSurvivesAReadBackAndWriteAgain) {
   for (int32_t i = 0; i < kNumParameters; ++i) {
     const int32_t low = settingFromValue(i, 0.0f);

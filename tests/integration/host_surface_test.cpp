@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/chunk_trailer.h"
+#include "support/descriptor_check.h"
 #include "support/plugin_host.h"
 
 namespace corvane::testing {
@@ -56,20 +57,7 @@ class Loaded : public ::testing::Test {
 };
 
 TEST_F(Loaded, DescriptorValues) {
-  const vst::AEffect& e = *plugin.effect;
-  EXPECT_EQ(e.numPrograms, 20);
-  EXPECT_EQ(e.numParams, 6);
-  EXPECT_EQ(e.numInputs, 2);
-  EXPECT_EQ(e.numOutputs, 2);
-  EXPECT_EQ(e.uniqueID, 0x7176727A);
-  EXPECT_EQ(e.version, 1);
-  EXPECT_EQ(e.initialDelay, 0);
-  constexpr int32_t kFlags =
-      vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
-  EXPECT_EQ(e.flags, kFlags | vst::effFlagsHasEditor);
-  EXPECT_EQ(plugin.dispatch(vst::effGetVendorVersion), 201);
-  EXPECT_EQ(plugin.dispatch(vst::effGetPlugCategory), vst::kPlugCategSynth);
-  EXPECT_EQ(plugin.dispatch(vst::effGetVstVersion), 2400);
+  expectCorvaneDescriptor(*plugin.effect);
   EXPECT_EQ(plugin.dispatch(vst::effCanBeAutomated, 3), 1);
   EXPECT_EQ(plugin.dispatch(vst::effGetProgram), 0);
 }

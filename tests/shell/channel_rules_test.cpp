@@ -90,17 +90,34 @@ TEST_F(ChannelRules, BendWithAZeroRangeStaysFinite) {
 }
 
 TEST_F(ChannelRules, DataEntrySetsBendRangeOnlyForParameterZero) {
-  send(EventList().midi(0, 0xB2, 101, 0).midi(0, 0xB2, 100, 0).midi(0, 0xB2, 6, 12));
-  EXPECT_FLOAT_EQ(channel(3).bendRange, 2.0f);
-  send(EventList().midi(0, 0xB2, 6, 7));
-  EXPECT_FLOAT_EQ(channel(3).bendRange, 1.4983071f);  // seven semitones
-  send(EventList().midi(0, 0xB2, 100, 1).midi(0, 0xB2, 6, 24));
-  EXPECT_FLOAT_EQ(channel(3).bendRange, 1.4983071f);
-  EXPECT_EQ(channel(3).rpnLsb, 1);
-  EXPECT_EQ(channel(3).rpnMsb, 0);
+  // Both bytes of the parameter number decide: 0/0 is the bend sensitivity,
+  // any other number (1/0 differs only in its high byte) leaves the default.
+  const struct {
+    int msb, lsb, semitones;
+    float range;
+  } cases[] = {
+      {0, 0, 7, 1.4983071f},  // seven semitones
+      {0, 0, 24, 4.0f},       // two octaves
+      {0, 1, 7, 2.0f},        // fine tuning
+      {1, 0, 7, 2.0f},        // the same low byte
+      {127, 0, 7, 2.0f},      // the highest high byte
+      {127, 127, 7, 2.0f},    // the null parameter
+  };
+  int number = 2;  // a fresh channel for each case (channel 1 starts at another range)
+  for (const auto& c : cases) {
+    const int status = 0xB0 | (number - 1);
+    send(EventList()
+             .midi(0, status, 101, c.msb)
+             .midi(0, status, 100, c.lsb)
+             .midi(0, status, 6, c.semitones));
+    EXPECT_FLOAT_EQ(channel(number).bendRange, c.range) << c.msb << "/" << c.lsb;
+    EXPECT_EQ(channel(number).rpnMsb, c.msb);
+    EXPECT_EQ(channel(number).rpnLsb, c.lsb);
+    ++number;
+  }
   // Never-touched parameter numbers count as 0/0 too.
-  send(0xB3, 6, 0);
-  EXPECT_FLOAT_EQ(channel(4).bendRange, 1.0f);
+  send(0xB0 | (number - 1), 6, 0);
+  EXPECT_FLOAT_EQ(channel(number).bendRange, 1.0f);
 }
 
 TEST_F(ChannelRules, AllNotesOffReleasesOnlyItsChannelsHeldNotes) {

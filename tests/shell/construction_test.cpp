@@ -8,32 +8,20 @@
 #include "editor/editor_hooks.h"
 #include "engine/engine.h"
 #include "recording_vst.h"
+#include "support/descriptor_check.h"
 
 namespace corvane::testing {
 namespace {
 
 TEST(Construction, DescriptorTheHostSees) {
   RecordingVst plugin;
-  const vst::AEffect& e = *plugin.getAeffect();
-  EXPECT_EQ(e.magic, vst::kEffectMagic);
-  EXPECT_EQ(e.numPrograms, 20);
-  EXPECT_EQ(e.numParams, 6);
-  EXPECT_EQ(e.numInputs, 2);
-  EXPECT_EQ(e.numOutputs, 2);
-  EXPECT_EQ(e.uniqueID, 0x7176727A);
-  EXPECT_EQ(e.version, 1);
-  EXPECT_EQ(e.initialDelay, 0);
+  vst::AEffect& e = *plugin.getAeffect();
+  expectCorvaneDescriptor(e);
   EXPECT_EQ(e.object, static_cast<vst::AudioEffect*>(&plugin));
-  constexpr int32_t kFlags =
-      vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth;
-  // Every build has an editor (on Linux it opens where there is a display).
-  EXPECT_EQ(e.flags, kFlags | vst::effFlagsHasEditor);
   EXPECT_NE(plugin.getEditor(), nullptr);
   EXPECT_TRUE(platformHasEditor());
   EXPECT_EQ(plugin.core.capabilities,
             kCapabilityEvents | kCapabilityMidiEvents | kCapabilityEditor);
-  EXPECT_EQ(plugin.getVendorVersion(), 201);
-  EXPECT_EQ(plugin.getPlugCategory(), vst::kPlugCategSynth);
 }
 
 TEST(Construction, StateTheShellAndEngineStartFrom) {
