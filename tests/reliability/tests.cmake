@@ -65,4 +65,11 @@ if(NOT WIN32)
   target_link_libraries(corvane_stress PRIVATE corvane_shell corvane_options)
   add_test(NAME stress_short COMMAND corvane_stress --seconds 2 --require-no-skips)
   set_tests_properties(stress_short PROPERTIES TIMEOUT 120)
+
+  # The real-time stress with the audio thread at SCHED_FIFO on one CPU beside
+  # pollers, GUIs, automation, program, chunk and sound-design loads (see its
+  # head). A tool for now, not a test: today's handshake misses the deadline.
+  add_executable(corvane_realtime_stress ${PROJECT_SOURCE_DIR}/bench/stress/realtime_stress.cpp)
+  target_include_directories(corvane_realtime_stress PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(corvane_realtime_stress PRIVATE corvane_shell corvane_options)
 endif()
