@@ -13,6 +13,10 @@
 // the two cancel at notes whose period that lag halves, so the voiced programs
 // scoop briefly and are back at exactly 100 before the times that velocity
 // stretches begin: no hole in the keyboard, the same timbre at every velocity.
+// Only "Baritone Sax" keeps a scoop long enough to hear, and with it a lag of
+// 3 ms: its carrier's full row of harmonics spreads the cancellation over
+// different harmonics from note to note, so the level holds and the timbre
+// varies along the keyboard about as much as a sampled baritone's does.
 // Their sawtooth-like carriers slope down over a few samples rather than jump,
 // since a jump's harmonics above half the sample rate fold back as aliasing.
 #include "engine/program_record.h"
@@ -154,13 +158,14 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 5, {10, 100, 10, 15, 10}, {120, 10, 200, 50}, 90),
         },
     }),
-    // 1: a sawtooth-like trapezoid carries the reed's full row of harmonics
-    // (a near-sine had far too little above the fifth in the low register),
-    // harmonics 2 to 4 lift the middle, and the sustain's light modulation
-    // keeps it darker than the alto. The pitch pair scoops only 6 % over 4 ms
-    // and is back at exactly 100: any lasting lag between the two oscillators
-    // cancels notes where the lag is half a period, and velocity, which
-    // stretches the later pitch times, would move those holes.
+    // 1: the alto's darker sibling: a sawtooth-like trapezoid for the reed's
+    // row of harmonics, its down-slope spread over a tenth of the cycle and
+    // harmonics 1 to 3 stacked under it, so that its energy sits lower than
+    // the alto's on every note the two share; the modulation sustains at the
+    // bottom of its range. The pitch pair scoops 6 % over 3 ms and is back at
+    // exactly 100: any lasting lag between the two oscillators cancels notes
+    // where the lag is half a period, and velocity, which stretches the later
+    // pitch times, would move those holes.
     program({
         .name = "T.Sax",
         .windowAmount = 53, .modDepth = 33, .lfoRate = 50, .lfoDepth = 5,
@@ -169,21 +174,24 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 50.0f, .lpfFreq = 8000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 0.84f, {10, 0, 0.2f, 0, 0.91f, 0, 10}),
-            pmSine(1, 0.3f, 1, 0.45f),
-            partialStack(1, 0.33f, 2, 1, 3),
+            linearTrapezoid(1, 0.9f, {10, 0.32f, 1.0f, 0, 1.5f, 1.15f, 10.13f}),
+            pmSine(1, 0.33f, 1, 0.5f),
+            partialStack(1, 0.36f, 1, 1, 3),
         },
-        .modulatorComponent = pmSine(1, 1.0f, 2, 0.43f),
+        .modulatorComponent = pmSine(1, 1.0f, 2, 0.36f),
         .envelopes = {
-            envelope(kSplit, 10, {1, 100, 70, 78, 0}, {30, 61, 393, 150}, 80),
-            envelope(kSplit, 10, {94, 100, 100, 100, 95}, {4, 20, 40, 200}, 50),
-            envelope(kSplit, 10, {27, 100, 38, 14, 60}, {140, 21, 211, 274}, 90),
+            envelope(kSplit, 5, {0, 100, 60, 76, 0}, {39, 30, 330, 1834}, 80),
+            envelope(kSplit, 5, {94, 100, 100, 100, 95}, {3, 20, 40, 200}, 45),
+            envelope(kSplit, 5, {3, 100, 10, 13, 10}, {181, 10, 194, 488}, 90),
         },
     }),
-    // 2: the same reed row as the tenor, darker and a little honkier (a soft
-    // octave-and-a-half pair at harmonics 5 and 6), an 8 % scoop over 3 ms and
-    // the deepest modulation at the attack; key scaling centred higher keeps
-    // its low notes speaking.
+    // 2: the reed row of the tenor, rounder at the top (a trace of the
+    // fundamental taken out, a pair at harmonics 5 and 6 for the honk), and
+    // the deep scoop: the pair starts four semitones under the note and
+    // glides up over 30 ms, longer on the low notes, where key scaling centred
+    // higher slows the envelopes. Velocities under 36 stretch the later pitch
+    // times below zero, so the softest notes speak without the scoop (up to
+    // 45, with a shortened one).
     program({
         .name = "Baritone Sax",
         .windowAmount = 80, .modDepth = 58, .lfoRate = 37, .lfoDepth = 10,
@@ -192,15 +200,15 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 8000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {9.21f, 0, 0.2f, 0, 1.53f, 0, 12}),
-            pmSine(1, 0.59f, 1, 0.3f),
-            partialStack(1, 0.29f, 5, 1, 2),
+            linearTrapezoid(1, 0.91f, {9.21f, 0.23f, 0.55f, 0, 0.6f, 0, 10.78f}),
+            pmSine(1, -0.05f, 1, 0),
+            partialStack(1, 0.6f, 5, 1, 2),
         },
-        .modulatorComponent = pmSine(2, 1.0f, 1, 0.72f),
+        .modulatorComponent = pmSine(2, 1.0f, 1, 0.6f),
         .envelopes = {
-            envelope(kBaritoneSplit, 10, {1, 100, 70, 80, 0}, {23, 35, 490, 150}, 30),
-            envelope(kBaritoneSplit, 10, {92, 100, 100, 100, 95}, {3, 20, 40, 200}, 46),
-            envelope(kBaritoneSplit, 10, {35, 100, 28, 22, 10}, {160, 23, 270, 248}, 90),
+            envelope(kBaritoneSplit, 10, {1, 100, 70, 84, 0}, {23, 100, 490, 150}, 80),
+            envelope(kBaritoneSplit, 10, {80, 100, 100, 100, 95}, {30, 20, 40, 200}, 46),
+            envelope(kBaritoneSplit, 10, {67, 100, 34, 22, 60}, {220, 32, 270, 50}, 90),
         },
     }),
     // 3: bright lip-buzz: sine, a stack of upper partials and a stepped sine.
@@ -422,9 +430,12 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 2, {0, 100, 38, 18, 10}, {66, 10, 237, 435}, 25),
         },
     }),
-    // 13: a hard square with an octave saw; the full window softens the outer
-    // edge and keeps the middle one, so it stays hollow but bright. The pair
-    // drifts 1 % sharp in the sustain for the detuned shimmer.
+    // 13: very bright and buzzy over a rounder body: a square whose edges
+    // each take a tenth of the cycle (a jump aliases at the top of the
+    // range), rounded by the full window, an octave saw for the edge and the
+    // 11:1 modulator held deep in the sustain for the buzz. The pair stays at
+    // pitch: a 1 % drift of it spread energy between the harmonics above
+    // 10 kHz, 40 dB more at the top note.
     program({
         .name = "Synth Brass 2",
         .windowAmount = 100, .modDepth = 80, .lfoRate = 69, .lfoDepth = 3,
@@ -433,15 +444,15 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 10.0f, .lpfFreq = 20000.0f,
         .carrierComponents = {
-            linearTrapezoid(1, 1.0f, {1.24f, 1, 1.16f, 0, 0.43f, 1, 0.4f}),
-            linearTrapezoid(2, 0.26f, {10, 0, 0.6f, 0, 1.18f, 0, 10}),
+            linearTrapezoid(1, 0.76f, {1.31f, 10, 1.2f, 0, 1.2f, 9.56f, 1.2f}),
+            linearTrapezoid(2, 0.25f, {10, 0, 0.6f, 0, 1.39f, 0.2f, 10}),
             kUnused,
         },
-        .modulatorComponent = pmSine(1, 1.0f, 2, 0.61f),
+        .modulatorComponent = pmSine(2, 1.0f, 11, 0.58f),
         .envelopes = {
-            envelope(kSplit, 2, {0, 100, 70, 83, 0}, {33, 56, 250, 300}, 80),
-            envelope(kSplit, 2, {100, 100, 100, 101, 95}, {2, 10, 51, 1864}, 40),
-            envelope(kSplit, 2, {33, 100, 51, 13, 60}, {120, 25, 180, 370}, 90),
+            envelope(kSplit, 2, {1, 100, 70, 83, 0}, {25, 56, 250, 385}, 80),
+            envelope(kSplit, 2, {100, 100, 100, 100, 95}, {2, 10, 50, 200}, 40),
+            envelope(kSplit, 2, {33, 100, 51, 20, 60}, {120, 25, 223, 360}, 25),
         },
     }),
     // 14: the widest and sharpest edge: a saw with a bottom shelf and the
@@ -487,8 +498,10 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
             envelope(kSplit, 10, {20, 100, 55, 30, 60}, {50, 20, 70, 500}, 90),
         },
     }),
-    // 16: a middle-bright stack of four harmonics over a trapezoid, a 3:1
-    // modulator, a slow swell and a swoop up into the note.
+    // 16: the middle brightness between the dark and the bright synth
+    // brasses: harmonics 1 to 4 over a soft trapezoid, lit by a shallow 11:1
+    // modulator, with the slowest rise the ranges allow and a sustain held
+    // near the peak, so that the swell is not followed by a sag.
     program({
         .name = "Synth Brass 5",
         .windowAmount = 0, .modDepth = 50, .lfoRate = -26, .lfoDepth = 10,
@@ -497,15 +510,15 @@ constinit const ProgramRecord kFactoryPrograms[kNumPrograms] = {
         .sustainStretch = 0,
         .hpfFreq = 100.0f, .lpfFreq = 15500.0f,
         .carrierComponents = {
-            partialStack(1, 0.9f, 1, 1, 4),
-            linearTrapezoid(1, 0.53f, {4.12f, 0, 1.18f, 0, 0.2f, 0, 2}),
+            partialStack(1, 0.84f, 1, 1, 4),
+            linearTrapezoid(1, 0.3f, {4.12f, 0, 1.18f, 0, 0.2f, 0, 2}),
             kUnused,
         },
-        .modulatorComponent = pmSine(1, 1.0f, 3, 0.28f),
+        .modulatorComponent = pmSine(2, 1.0f, 11, 0.29f),
         .envelopes = {
-            envelope(kSplit, 10, {0, 100, 60, 66, 0}, {74, 59, 315, 150}, 80),
-            envelope(kSplit, 10, {90, 100, 100, 100, 95}, {2, 40, 60, 300}, 50),
-            envelope(kSplit, 10, {5, 100, 20, 17, 60}, {220, 28, 268, 396}, 90),
+            envelope(kSplit, 2, {0, 100, 60, 85, 0}, {80, 43, 315, 150}, 80),
+            envelope(kSplit, 2, {90, 100, 100, 100, 95}, {2, 40, 51, 300}, 50),
+            envelope(kSplit, 2, {0, 100, 20, 20, 10}, {217, 28, 268, 396}, 25),
         },
     }),
     // 17: stacked saws an octave apart with a third-harmonic sine, the
