@@ -1,6 +1,8 @@
 #include "dsp/chain_kernels.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "dsp/biquad.h"
 #include "dsp/level_delay.h"
@@ -82,58 +84,253 @@ float walkSweepPhase(float phase, float step, int32_t steps, float* phases) {
   return phase;
 }
 
-// The sweep of the stretch, as runEnsemble walks it: the tap and both
-// crossfade weights of every sample, and the phase after the stretch.
-float prepareSweep(const Ensemble& e, int32_t n, ChainScratch& s, SweepBlock sweep) {
-  const float end = walkSweepPhase(advanceSweepPhase(e.phase, 0.0f), e.phaseStep, n, s.phases);
-  sweep({s.phases, s.taps, s.nearAngles, s.farAngles, s.nearWeights, s.farWeights}, n);
-  return end;
+// The fast chain's loops and the steps of kChainSteps each one takes, in
+// order. A step may span loops: the band filter's feed-forward half goes
+// with the split, its recursion into the first serial loop, and so on. The
+// first serial loop also walks the ensemble's sweep phase, which reads no
+// sample.
+struct FusedLoop {
+  ChainStep steps[4];
+  int count;
+};
+constexpr FusedLoop kFusedLoops[] = {
+    {{ChainStep::split, ChainStep::bandFilter}, 2},        // splitAndBandFeed
+    {{ChainStep::bandFilter, ChainStep::levelDelay}, 2},   // bandDelayAndWalk
+    {{ChainStep::levelDelay}, 1},                          // delayReads
+    {{ChainStep::ensemble}, 1},                            // sweep weights and ensembleReads
+    {{ChainStep::crossMix, ChainStep::highPass}, 2},       // mixAndHighFeed
+    {{ChainStep::highPass, ChainStep::lowPass}, 2},        // highAndLowPass
+    {{ChainStep::waveshaper, ChainStep::outputGains}, 2},  // shapeAndPan
+};
+
+// Every step of kChainSteps, in its order, each in one loop or in loops
+// that follow each other.
+constexpr bool takesEveryStepInOrder() {
+  size_t next = 0;
+  for (const FusedLoop& loop : kFusedLoops) {
+    for (int k = 0; k < loop.count; ++k) {
+      if (next > 0 && loop.steps[k] == kChainSteps[next - 1]) continue;
+      if (next == std::size(kChainSteps) || loop.steps[k] != kChainSteps[next]) return false;
+      ++next;
+    }
+  }
+  return next == std::size(kChainSteps);
+}
+static_assert(takesEveryStepInOrder(),
+              "the fast chain's loops must take the steps of kChainSteps in their order");
+
+// stepBiquad's output side: the flush of the output pair, then the
+// recursion on the feed-forward part.
+inline float recurse(float feed, float a1, float a2, float& y1, float& y2) {
+  if (std::fabs(y1) < kFilterFloor && std::fabs(y2) < kFilterFloor) y1 = y2 = 0.0f;
+  const float y = feed - a1 * y1 - a2 * y2;
+  y2 = y1;
+  y1 = y;
+  return y;
 }
 
-// runEffectChain's stages in its order, fused where the processor gains: a
-// loop that carries a sample through every stage holds more dependent work
-// than the processor can overlap, so the stages run in a few short loops
-// (n <= kChainBlock).
-void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
-              float* out1, float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
-  Ensemble& e = *stages.ensemble;
-  const float sweepEnd = plan.ensemble ? prepareSweep(e, n, scratch, sweep) : 0.0f;
+// stepBiquad's feed-forward part of the samples the vectors left, from the
+// flushed inputs in history; the filter's input history then moves on to
+// the stretch's last two.
+void finishFeed(BiquadRun& f, const float* history, float* feed, int32_t from, int32_t n) {
+  for (int32_t i = from; i < n; ++i) {
+    feed[i] = f.b0 * history[2 + i] + f.b1 * history[1 + i] + f.b2 * history[i];
+  }
+  f.x1 = history[n + 1];
+  f.x2 = history[n];
+}
 
-  BiquadRun band = startBiquadRun(*stages.bandFilter);
+// The split and the band filter's feed-forward half.
+void splitAndBandFeed(float* out1, int32_t n, BiquadRun& band, ChainScratch& s,
+                      const ChainVectors& vectors) {
+  float* const h = s.bandHistory;
+  h[0] = band.x2;
+  h[1] = flushTiny(band.x1);
+  const int32_t done = vectors.splitAndBandFeed(out1, h, s.bandFeed, n, band);
+  for (int32_t i = done; i < n; ++i) {
+    const float half = kChainSplitGain * out1[i];
+    out1[i] = half;
+    h[2 + i] = flushTiny(half);
+  }
+  finishFeed(band, h, s.bandFeed, done, n);
+}
+
+// The band filter's recursion, the level delay's writes and running sum (on
+// the side path or the main one) and the sweep's walk (walkSweepPhase's
+// one-wrap case), sample by sample: three chains of dependent steps side by
+// side. What the delay's reads need is noted for delayReads.
+template <bool kDelay, bool kDelayOnSide, bool kWalk>
+void bandDelayAndWalk(float* out1, float* out2, int32_t n, BiquadRun& band, LevelDelay& line,
+                      ChainScratch& s, float& phase, float step) {
+  float y1 = band.y1;
+  float y2 = band.y2;
+  float levelSum = line.levelSum;
+  int32_t position = line.position;
+  float* const written = s.delayHistory + line.lineLength;
   for (int32_t i = 0; i < n; ++i) {
-    const float v = out1[i];
-    out1[i] = kChainSplitGain * v;
-    out2[i] = stepBiquad(band, kChainSplitGain * v);
+    out2[i] = recurse(s.bandFeed[i], band.a1, band.a2, y1, y2);
+    if constexpr (kDelay) {
+      written[i] = writeLevelDelay(line, levelSum, position, (kDelayOnSide ? out2 : out1)[i]);
+      s.levelSums[i] = levelSum;
+      s.delayPositions[i] = position;
+      if (++position == line.lineLength) position = 0;
+    }
+    if constexpr (kWalk) {
+      s.phases[i] = phase;
+      phase += step;
+      if (phase >= 1.0f) {
+        phase -= 1.0f;
+      } else if (phase < 0.0f) {
+        phase += 1.0f;
+        if (phase >= 1.0f) phase = 0.0f;
+      }
+    }
+  }
+  band.y1 = y1;
+  band.y2 = y2;
+  if constexpr (kDelay) {
+    line.levelSum = levelSum;
+    line.position = position;
+  }
+}
+
+template <bool kDelay, bool kDelayOnSide>
+void bandDelayAndWalkWith(bool walk, float* out1, float* out2, int32_t n, BiquadRun& band,
+                          LevelDelay& line, ChainScratch& s, float& phase, float step) {
+  if (walk) {
+    bandDelayAndWalk<kDelay, kDelayOnSide, true>(out1, out2, n, band, line, s, phase, step);
+  } else {
+    bandDelayAndWalk<kDelay, kDelayOnSide, false>(out1, out2, n, band, line, s, phase, step);
+  }
+}
+
+// The delay's reads into its path, from the history of the line: what it
+// held before the stretch, from its position on, then every write.
+void delayReads(LevelDelay& line, float* path, int32_t n, ChainScratch& s,
+                const ChainVectors& vectors) {
+  const DelayReads reads{&line, s.levelSums, s.delayPositions, s.delayHistory};
+  const int32_t length = line.lineLength;
+  for (int32_t i = vectors.delayReads(reads, n, path); i < n; ++i) {
+    path[i] = readLevelDelay(line, s.levelSums[i], s.delayPositions[i], [&](int32_t q) {
+      const int32_t back = s.delayPositions[i] - q;
+      return s.delayHistory[length + i - (back < 0 ? back + length : back)];
+    });
+  }
+}
+
+// The ensemble over its path from the walked phases: the crossfade weights,
+// the ring read back from its history (its content in time order, then the
+// stretch), and the ring left as runEnsemble leaves it.
+void ensembleOver(Ensemble& e, float* path, int32_t n, ChainScratch& s,
+                  const ChainVectors& vectors) {
+  vectors.sweep({s.phases, s.taps, s.nearAngles, s.farAngles, s.nearWeights, s.farWeights}, n);
+  const int32_t ring = e.ringLength;
+  const int32_t reach = ring - 1;
+  float* const history = s.ensembleHistory;
+  // The sample written d samples before the stretch sits at writePos + d.
+  for (int32_t d = 1; d <= reach; ++d) {
+    const int32_t at = e.writePos + d;
+    history[reach - d] = e.buffer[at >= ring ? at - ring : at];
+  }
+  std::memcpy(history + reach, path, sizeof(float) * static_cast<size_t>(n));
+  const EnsembleReads reads{s.taps, e.taps, s.nearWeights, s.farWeights, history, reach};
+  for (int32_t i = vectors.ensembleReads(reads, n, path); i < n; ++i) {
+    const int32_t tap = s.taps[i];
+    const SweepPoint point{tap, 0.0f, 0.0f, tap + 1 <= kEnsembleTaps - 1};
+    path[i] = ensembleOutputOf(e, point, s.nearWeights[i], s.farWeights[i],
+                               [&](int32_t delay) { return history[reach + i - delay]; });
+  }
+  // The ring keeps the last writes, each where runEnsemble put it.
+  int32_t writePos = e.writePos;
+  const int32_t kept = n < ring ? n : ring;
+  writePos -= (n - kept) % ring;
+  if (writePos < 0) writePos += ring;
+  for (int32_t i = n - kept; i < n; ++i) {
+    e.buffer[writePos] = history[reach + i];
+    if (--writePos < 0) writePos = ring - 1;
+  }
+  e.writePos = writePos;
+}
+
+// The cross-mix and the high-pass's feed-forward half.
+void mixAndHighFeed(const float* out1, const float* out2, float crossMix, int32_t n,
+                    BiquadRun& high, ChainScratch& s, const ChainVectors& vectors) {
+  float* const h = s.highHistory;
+  h[0] = high.x2;
+  h[1] = flushTiny(high.x1);
+  const int32_t done = vectors.mixAndHighFeed(out1, out2, crossMix, h, s.highFeed, n, high);
+  for (int32_t i = done; i < n; ++i) h[2 + i] = flushTiny(crossMix * out2[i] * kPercent + out1[i]);
+  finishFeed(high, h, s.highFeed, done, n);
+}
+
+// The high-pass's recursion and the low-pass whole, sample by sample: two
+// recursions side by side. The low-pass's x1 is flushed once: every x1 it
+// stores is flushed already.
+void highAndLowPass(float* out1, int32_t n, BiquadRun& high, BiquadRun& low,
+                    const ChainScratch& s) {
+  low.x1 = flushTiny(low.x1);
+  for (int32_t i = 0; i < n; ++i) {
+    const float x = flushTiny(recurse(s.highFeed[i], high.a1, high.a2, high.y1, high.y2));
+    out1[i] =
+        recurse(low.b0 * x + low.b1 * low.x1 + low.b2 * low.x2, low.a1, low.a2, low.y1, low.y2);
+    low.x2 = low.x1;
+    low.x1 = x;
+  }
+}
+
+// runEffectChain's steps for one stretch (n <= kChainBlock), in the loops
+// of kFusedLoops.
+void runFused(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
+              float* out1, float* out2, int32_t n, ChainScratch& scratch,
+              const ChainVectors& vectors) {
+  BiquadRun band = startBiquadRun(*stages.bandFilter);
+  splitAndBandFeed(out1, n, band, scratch, vectors);
+
+  Ensemble& e = *stages.ensemble;
+  float phase = 0.0f;
+  bool walk = false;
+  if (plan.ensemble) {
+    phase = advanceSweepPhase(e.phase, 0.0f);
+    walk = e.phaseStep > -1.0f && e.phaseStep < 1.0f && phase >= 0.0f && phase < 1.0f;
+    if (!walk) phase = walkSweepPhase(phase, e.phaseStep, n, scratch.phases);
+  }
+  LevelDelay& line = *stages.levelDelay;
+  if (plan.delay) {
+    // The line before the stretch, from its position on.
+    const int32_t length = line.lineLength;
+    const int32_t position = line.position;
+    const auto tail = static_cast<size_t>(length - position);
+    std::memcpy(scratch.delayHistory, line.buffer + position, sizeof(float) * tail);
+    std::memcpy(scratch.delayHistory + tail, line.buffer,
+                sizeof(float) * static_cast<size_t>(position));
+  }
+  if (!plan.delay) {
+    bandDelayAndWalkWith<false, false>(walk, out1, out2, n, band, line, scratch, phase,
+                                       e.phaseStep);
+  } else if (plan.delayOnSide) {
+    bandDelayAndWalkWith<true, true>(walk, out1, out2, n, band, line, scratch, phase, e.phaseStep);
+  } else {
+    bandDelayAndWalkWith<true, false>(walk, out1, out2, n, band, line, scratch, phase, e.phaseStep);
   }
   endBiquadRun(band, *stages.bandFilter);
-
-  if (plan.delay) runLevelDelay(*stages.levelDelay, plan.delayOnSide ? out2 : out1, n);
-
+  if (plan.delay) delayReads(line, plan.delayOnSide ? out2 : out1, n, scratch, vectors);
   if (plan.ensemble) {
-    float* const x = plan.ensembleOnSide ? out2 : out1;
-    int32_t writePos = e.writePos;
-    for (int32_t i = 0; i < n; ++i) {
-      e.buffer[writePos] = x[i];
-      const int32_t tap = scratch.taps[i];
-      const SweepPoint point{tap, 0.0f, 0.0f, tap + 1 <= kEnsembleTaps - 1};
-      x[i] = ensembleOutput(e, writePos, point, scratch.nearWeights[i], scratch.farWeights[i]);
-      if (--writePos < 0) writePos = e.ringLength - 1;
-    }
-    e.writePos = writePos;
-    e.phase = sweepEnd;
+    ensembleOver(e, plan.ensembleOnSide ? out2 : out1, n, scratch, vectors);
+    e.phase = phase;
   }
 
   BiquadRun high = startBiquadRun(*stages.highPass);
   BiquadRun low = startBiquadRun(*stages.lowPass);
-  for (int32_t i = 0; i < n; ++i) {
-    const float mixed = plan.crossMix * out2[i] * kPercent + out1[i];
-    out1[i] = stepBiquad(low, stepBiquad(high, mixed));
-  }
+  mixAndHighFeed(out1, out2, plan.crossMix, n, high, scratch, vectors);
+  highAndLowPass(out1, n, high, low, scratch);
   endBiquadRun(high, *stages.highPass);
   endBiquadRun(low, *stages.lowPass);
 
   const WaveshaperRun shape = plan.shaper ? startWaveshaperRun(*stages.shaper) : WaveshaperRun{};
-  for (int32_t i = 0; i < n; ++i) {
+  const WaveshaperRun* const shaper = plan.shaper ? &shape : nullptr;
+  for (int32_t i = vectors.shapeAndPan(out1, out2, n, shaper, routing.firstOutputGain,
+                                       routing.secondOutputGain);
+       i < n; ++i) {
     const float main = plan.shaper ? shapeSample(shape, out1[i]) : out1[i];
     out2[i] = routing.secondOutputGain * main;
     out1[i] = routing.firstOutputGain * main;
@@ -154,7 +351,8 @@ bool sameHistory(const Biquad& a, const Biquad& b) {
 // not matter. What moves is moved exactly: the delay position, the
 // ensemble's write position, and its phase, a walk of float additions.
 bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRouting& routing,
-                 float* out1, float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
+                 float* out1, float* out2, int32_t n, ChainScratch& scratch,
+                 const ChainVectors& vectors) {
   LevelDelay& line = *stages.levelDelay;
   Ensemble& e = *stages.ensemble;
   if (n < 2 || !allPositiveZero(out1, n)) return false;
@@ -167,14 +365,14 @@ bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRo
   const float levelSum = line.levelSum;
   const int32_t position = line.position;
   const int32_t writePos = e.writePos;
-  runFused(stages, plan, routing, out1, out2, 1, scratch, sweep);
+  runFused(stages, plan, routing, out1, out2, 1, scratch, vectors);
   const bool rest = sameHistory(band, *stages.bandFilter) && sameHistory(high, *stages.highPass) &&
                     sameHistory(low, *stages.lowPass) &&
                     (!plan.delay || (bitsOf(levelSum) == bitsOf(line.levelSum) &&
                                      bitsOf(line.buffer[position]) == 0)) &&
                     (!plan.ensemble || bitsOf(e.buffer[writePos]) == 0);
   if (!rest) {
-    runFused(stages, plan, routing, out1 + 1, out2 + 1, n - 1, scratch, sweep);
+    runFused(stages, plan, routing, out1 + 1, out2 + 1, n - 1, scratch, vectors);
     return true;
   }
   repeatFirst(out1, n);
@@ -192,7 +390,8 @@ bool skipSilence(const ChainStages& stages, const ChainPlan& plan, const ChainRo
 }  // namespace
 
 void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, float* out1,
-                        float* out2, int32_t n, ChainScratch& scratch, SweepBlock sweep) {
+                        float* out2, int32_t n, ChainScratch& scratch,
+                        const ChainVectors& vectors) {
   if (n <= 0 || out1 == nullptr || out2 == nullptr) return;
   // Outputs that overlap (a host may hand the same buffer twice) make each
   // stage's pass see the previous stage's writes to the other channel, which
@@ -203,7 +402,8 @@ void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, 
   const bool overlap = first < second + bytes && second < first + bytes;
   if (overlap || stages.bandFilter == nullptr || stages.levelDelay == nullptr ||
       stages.ensemble == nullptr || stages.highPass == nullptr || stages.lowPass == nullptr ||
-      stages.shaper == nullptr) {
+      stages.shaper == nullptr || stages.levelDelay->lineLength > kLongestDelayLine ||
+      stages.ensemble->ringLength > kLongestEnsembleReach + 1) {
     runEffectChain(stages, routing, out1, out2, n);
     return;
   }
@@ -212,8 +412,8 @@ void runEffectChainFast(const ChainStages& stages, const ChainRouting& routing, 
     // The stages' switches are read afresh for each stretch, as the scalar
     // run functions do.
     const ChainPlan plan = planOf(stages, routing);
-    if (!skipSilence(stages, plan, routing, out1 + done, out2 + done, length, scratch, sweep)) {
-      runFused(stages, plan, routing, out1 + done, out2 + done, length, scratch, sweep);
+    if (!skipSilence(stages, plan, routing, out1 + done, out2 + done, length, scratch, vectors)) {
+      runFused(stages, plan, routing, out1 + done, out2 + done, length, scratch, vectors);
     }
   }
 }

@@ -24,6 +24,27 @@ struct ChainRouting {
 
 constexpr float kChainSplitGain = 0.5f;  // each path starts from half the mix
 
+// The chain's steps in their order. runEffectChain runs each over the whole
+// stretch before the next; the fast chain (dsp/chain_kernels.cpp) runs them
+// in fewer loops and checks, when it compiles, that its loops take them in
+// this order: a new step goes into this list, both chains then follow.
+enum class ChainStep : int8_t {
+  split,       // both paths start from half the mix
+  bandFilter,  // the side path
+  levelDelay,  // the side path when delayTime > 0, else the main path
+  ensemble,    // the side path when lfoDepth > 0, else the main path
+  crossMix,    // crossMix percent of the side path into the main path
+  highPass,    // the main path from here on
+  lowPass,
+  waveshaper,
+  outputGains,  // the main path to both outputs, at their pan gains
+};
+inline constexpr ChainStep kChainSteps[] = {
+    ChainStep::split,    ChainStep::bandFilter, ChainStep::levelDelay,
+    ChainStep::ensemble, ChainStep::crossMix,   ChainStep::highPass,
+    ChainStep::lowPass,  ChainStep::waveshaper, ChainStep::outputGains,
+};
+
 struct ChainStages {
   Biquad* bandFilter;
   LevelDelay* levelDelay;

@@ -93,17 +93,25 @@ inline SweepPoint sweepPoint(float phase) {
 // The crossfade weight of a tap from the cosine of its angle.
 inline float crossfadeWeight(float cosine) { return (cosine + 1.0f) / 2.0f; }
 
-// The output for the ring written at writePos: tap c at its weight, then tap
-// c + 1 at its own when it exists.
+// The output from tap c at its weight, then tap c + 1 at its own when it
+// exists; delayed(d) is the ring d samples back from the one just written.
+template <class Delayed>
+inline float ensembleOutputOf(const Ensemble& e, const SweepPoint& point, float nearWeight,
+                              float farWeight, Delayed delayed) {
+  float w = nearWeight * delayed(e.taps[point.tap]);
+  if (point.hasFar) w = w + farWeight * delayed(e.taps[point.tap + 1]);
+  return w;
+}
+
+// The output for the ring written at writePos.
 inline float ensembleOutput(const Ensemble& e, int32_t writePos, const SweepPoint& point,
                             float nearWeight, float farWeight) {
   const int32_t ringLength = e.ringLength;
-  auto ring = [ringLength](int32_t index) {
-    return index >= ringLength ? index - ringLength : index;
-  };
-  float w = nearWeight * e.buffer[ring(writePos + e.taps[point.tap])];
-  if (point.hasFar) w = w + farWeight * e.buffer[ring(writePos + e.taps[point.tap + 1])];
-  return w;
+  const float* const buffer = e.buffer;
+  return ensembleOutputOf(e, point, nearWeight, farWeight, [=](int32_t tap) {
+    const int32_t index = writePos + tap;
+    return buffer[index >= ringLength ? index - ringLength : index];
+  });
 }
 
 }  // namespace corvane

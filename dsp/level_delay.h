@@ -46,21 +46,30 @@ void freeLevelDelay(LevelDelay& line);
 // Sum of the magnitudes in the ring, for when the running sum has overflowed.
 float recountLevel(const LevelDelay& line);
 
-// One sample of runLevelDelay on the running sum and position (the fast
-// chain, dsp/chain_kernels.h, shares it). The line must be on.
-inline float stepLevelDelay(LevelDelay& line, float& levelSum, int32_t& position, float input) {
-  float* const buffer = line.buffer;
-  const int32_t length = line.lineLength;
-  const float lengthF = static_cast<float>(length);
+// One sample of runLevelDelay on the running sum and position, in its two
+// halves (the fast chain, dsp/chain_kernels.h, runs them in different
+// loops). The line must be on.
+
+// The write: the sample enters the ring at `position` and the running sum.
+// Returns what entered.
+inline float writeLevelDelay(LevelDelay& line, float& levelSum, int32_t position, float input) {
   // A NaN or infinity in the ring would poison the running sum and with it
   // every later read position: it enters as silence.
   float x = input;
   if (!isFinite(x)) x = 0.0f;
-  levelSum -= std::fabs(buffer[position]);
-  buffer[position] = x;
+  levelSum -= std::fabs(line.buffer[position]);
+  line.buffer[position] = x;
   levelSum += std::fabs(x);
   if (!isFinite(levelSum)) levelSum = recountLevel(line);
+  return x;
+}
 
+// The read after the write: the ring between two positions at the place the
+// level sets; slot(q) is what ring position q holds then.
+template <class Slot>
+inline float readLevelDelay(const LevelDelay& line, float levelSum, int32_t position, Slot slot) {
+  const int32_t length = line.lineLength;
+  const float lengthF = static_cast<float>(length);
   float m = levelSum * line.inverseLength;
   if (m > 1.0f) m = 1.0f;
   float p = m * (lengthF - 1.0f) + static_cast<float>(position);
@@ -72,8 +81,15 @@ inline float stepLevelDelay(LevelDelay& line, float& levelSum, int32_t& position
 
   const int32_t i = static_cast<int32_t>(p);
   const int32_t j = i + 1 == length ? 0 : i + 1;
-  const float y = buffer[i] + (buffer[j] - buffer[i]) * (p - static_cast<float>(i));
-  if (++position == length) position = 0;
+  return slot(i) + (slot(j) - slot(i)) * (p - static_cast<float>(i));
+}
+
+inline float stepLevelDelay(LevelDelay& line, float& levelSum, int32_t& position, float input) {
+  writeLevelDelay(line, levelSum, position, input);
+  const float* const buffer = line.buffer;
+  const float y =
+      readLevelDelay(line, levelSum, position, [buffer](int32_t q) { return buffer[q]; });
+  if (++position == line.lineLength) position = 0;
   return y;
 }
 

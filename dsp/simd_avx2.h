@@ -50,6 +50,9 @@ struct Avx2 {
   static F bitOr(F a, F b) { return {_mm256_or_ps(a.v, b.v)}; }
   // ~a & b
   static F andNot(F a, F b) { return {_mm256_andnot_ps(a.v, b.v)}; }
+  // -a and |a|, as the scalar code flips and clears the sign bit.
+  static F negate(F a) { return {_mm256_xor_ps(_mm256_set1_ps(-0.0f), a.v)}; }
+  static F abs(F a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }
   // m ? a : b, lane by lane; m holds all ones or all zeros per lane.
   static F select(F m, F a, F b) { return {_mm256_blendv_ps(b.v, a.v, m.v)}; }
   static I selecti(F m, I a, I b) {
@@ -65,6 +68,9 @@ struct Avx2 {
   static I truncate(F a) { return {_mm256_cvttps_epi32(a.v)}; }
   static F toFloat(I a) { return {_mm256_cvtepi32_ps(a.v)}; }
   static I addi(I a, I b) { return {_mm256_add_epi32(a.v, b.v)}; }
+  static I subi(I a, I b) { return {_mm256_sub_epi32(a.v, b.v)}; }
+  // 0, 1, ..., 7: each lane's place.
+  static I laneIndices() { return {_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)}; }
   static F eqi(I a, I b) { return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(a.v, b.v))}; }
   static F gti(I a, I b) { return {_mm256_castsi256_ps(_mm256_cmpgt_epi32(a.v, b.v))}; }
 
@@ -132,6 +138,20 @@ struct Avx2 {
                              twoPairs(table + at[6], table + at[7]), 1);
     t0 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
     t1 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+  }
+
+  // table[i] of every lane, eight plain loads.
+  static F lookUp(const float* table, I index) {
+    int32_t at[8];
+    storei(at, index);
+    return {_mm256_setr_ps(table[at[0]], table[at[1]], table[at[2]], table[at[3]], table[at[4]],
+                           table[at[5]], table[at[6]], table[at[7]])};
+  }
+  static I lookUpInt(const int32_t* table, I index) {
+    int32_t at[8];
+    storei(at, index);
+    return {_mm256_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]],
+                              table[at[4]], table[at[5]], table[at[6]], table[at[7]])};
   }
 
   // Four 64-bit elements at table + 4 x index. GCC drops the zeroed source

@@ -87,6 +87,14 @@ inline I operator+(I a, int32_t b) {
   return S::addi(a, S::set1i(b));
 }
 template <class I, class S = typename I::IntLanesOf>
+inline I operator-(I a, I b) {
+  return S::subi(a, b);
+}
+template <class I, class S = typename I::IntLanesOf>
+inline I operator-(I a, int32_t b) {
+  return S::subi(a, S::set1i(b));
+}
+template <class I, class S = typename I::IntLanesOf>
 inline auto operator==(I a, I b) {
   return S::eqi(a, b);
 }

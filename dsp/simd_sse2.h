@@ -50,6 +50,12 @@ struct Sse2 {
   static F bitAnd(F a, F b) { return {_mm_and_ps(a.lo, b.lo), _mm_and_ps(a.hi, b.hi)}; }
   static F bitOr(F a, F b) { return {_mm_or_ps(a.lo, b.lo), _mm_or_ps(a.hi, b.hi)}; }
   static F andNot(F a, F b) { return {_mm_andnot_ps(a.lo, b.lo), _mm_andnot_ps(a.hi, b.hi)}; }
+  // -a and |a|, as the scalar code flips and clears the sign bit.
+  static F negate(F a) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    return {_mm_xor_ps(sign, a.lo), _mm_xor_ps(sign, a.hi)};
+  }
+  static F abs(F a) { return andNot(set1(-0.0f), a); }
   static F select(F m, F a, F b) { return bitOr(bitAnd(m, a), andNot(m, b)); }
   static I selecti(F m, I a, I b) {
     const __m128i ml = _mm_castps_si128(m.lo);
@@ -67,6 +73,9 @@ struct Sse2 {
   static I truncate(F a) { return {_mm_cvttps_epi32(a.lo), _mm_cvttps_epi32(a.hi)}; }
   static F toFloat(I a) { return {_mm_cvtepi32_ps(a.lo), _mm_cvtepi32_ps(a.hi)}; }
   static I addi(I a, I b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+  static I subi(I a, I b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+  // 0, 1, ..., 7: each lane's place.
+  static I laneIndices() { return {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)}; }
   static F eqi(I a, I b) {
     return {_mm_castsi128_ps(_mm_cmpeq_epi32(a.lo, b.lo)),
             _mm_castsi128_ps(_mm_cmpeq_epi32(a.hi, b.hi))};
@@ -119,6 +128,20 @@ struct Sse2 {
           _mm_shuffle_ps(l45, l67, _MM_SHUFFLE(2, 0, 2, 0))};
     t1 = {_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1)),
           _mm_shuffle_ps(l45, l67, _MM_SHUFFLE(3, 1, 3, 1))};
+  }
+
+  // table[i] of every lane, eight plain loads.
+  static F lookUp(const float* table, I index) {
+    alignas(16) int32_t at[8];
+    storei(at, index);
+    return {_mm_setr_ps(table[at[0]], table[at[1]], table[at[2]], table[at[3]]),
+            _mm_setr_ps(table[at[4]], table[at[5]], table[at[6]], table[at[7]])};
+  }
+  static I lookUpInt(const int32_t* table, I index) {
+    alignas(16) int32_t at[8];
+    storei(at, index);
+    return {_mm_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]]),
+            _mm_setr_epi32(table[at[4]], table[at[5]], table[at[6]], table[at[7]])};
   }
 
   // {a[0], a[1], b[0], b[1]}, two 64-bit loads.

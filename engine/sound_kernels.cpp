@@ -22,17 +22,17 @@ void scalarChain(Engine&, const ChainStages& stages, const ChainRouting& routing
 
 void sse2Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing, float* out1,
                float* out2, int32_t n) {
-  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, sweepBlockSse2);
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, kChainVectorsSse2);
 }
 
 void avx2Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing, float* out1,
                float* out2, int32_t n) {
-  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, sweepBlockAvx2);
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, kChainVectorsAvx2);
 }
 
 void avx512Chain(Engine& engine, const ChainStages& stages, const ChainRouting& routing,
                  float* out1, float* out2, int32_t n) {
-  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, sweepBlockAvx512);
+  runEffectChainFast(stages, routing, out1, out2, n, engine.chainScratch, kChainVectorsAvx512);
 }
 
 template <const VoicePasses& kPasses>

@@ -66,11 +66,11 @@ TEST(FastChain, GivesTheScalarChainsSamplesAndStateInEveryBit) {
       {"a phase outside the cycle", 7.25f, 0.0001f, 0.0f, 0, 5},
       {"tiny sound below the flush level", 0.1f, 0.0001f, 1e-27f, 100, 5},
   };
-  std::vector<SweepBlock> kernels = {sweepBlockSse2};
-  if (processorRunsAvx2()) kernels.push_back(sweepBlockAvx2);
-  if (processorRunsAvx512()) kernels.push_back(sweepBlockAvx512);
+  std::vector<const ChainVectors*> kernels = {&kChainVectorsSse2};
+  if (processorRunsAvx2()) kernels.push_back(&kChainVectorsAvx2);
+  if (processorRunsAvx512()) kernels.push_back(&kChainVectorsAvx512);
   auto scratch = std::make_unique<ChainScratch>();
-  for (SweepBlock sweep : kernels) {
+  for (const ChainVectors* vectors : kernels) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Chain reference(100, c.delayTime, c.lfoDepth);
@@ -88,7 +88,8 @@ TEST(FastChain, GivesTheScalarChainsSamplesAndStateInEveryBit) {
         }
         fa = a;
         runEffectChain(reference.stages(), reference.routing, a.data(), b.data(), n);
-        runEffectChainFast(fast.stages(), fast.routing, fa.data(), fb.data(), n, *scratch, sweep);
+        runEffectChainFast(fast.stages(), fast.routing, fa.data(), fb.data(), n, *scratch,
+                           *vectors);
         ASSERT_TRUE(sameBits(a.data(), fa.data(), a.size())) << "first output, block " << block;
         ASSERT_TRUE(sameBits(b.data(), fb.data(), b.size())) << "second output, block " << block;
         expectSameState(reference, fast);
@@ -108,7 +109,7 @@ TEST(FastChain, OutputsInOneBufferGiveTheScalarChainsSamples) {
   for (int i = 0; i < 512; ++i) a[i] = fa[i] = 0.7f * std::sin(0.03f * static_cast<float>(i));
   runEffectChain(reference.stages(), reference.routing, a.data(), a.data(), 512);
   runEffectChainFast(fast.stages(), fast.routing, fa.data(), fa.data(), 512, *scratch,
-                     sweepBlockSse2);
+                     kChainVectorsSse2);
   EXPECT_TRUE(sameBits(a.data(), fa.data(), a.size()));
   expectSameState(reference, fast);
 }
