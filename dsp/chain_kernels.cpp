@@ -219,37 +219,38 @@ void delayReads(LevelDelay& line, float* path, int32_t n, ChainScratch& s,
 }
 
 // The ensemble over its path from the walked phases: the crossfade weights,
-// the ring read back from its history (its content in time order, then the
-// stretch), and the ring left as runEnsemble leaves it.
+// the ring read back from a history that runs back in time as the ring does
+// (the stretch from its last sample, then what the ring held, from its write
+// position on), and the ring left as runEnsemble leaves it.
 void ensembleOver(Ensemble& e, float* path, int32_t n, ChainScratch& s,
                   const ChainVectors& vectors) {
   vectors.sweep({s.phases, s.taps, s.nearAngles, s.farAngles, s.nearWeights, s.farWeights}, n);
   const int32_t ring = e.ringLength;
-  const int32_t reach = ring - 1;
+  const int32_t writePos = e.writePos;
   float* const history = s.ensembleHistory;
+  const int32_t first = n - 1;
+  for (int32_t i = 0; i < n; ++i) history[first - i] = path[i];
   // The sample written d samples before the stretch sits at writePos + d.
-  for (int32_t d = 1; d <= reach; ++d) {
-    const int32_t at = e.writePos + d;
-    history[reach - d] = e.buffer[at >= ring ? at - ring : at];
-  }
-  std::memcpy(history + reach, path, sizeof(float) * static_cast<size_t>(n));
-  const EnsembleReads reads{s.taps, e.taps, s.nearWeights, s.farWeights, history, reach};
+  const auto older = static_cast<size_t>(ring - 1 - writePos);
+  std::memcpy(history + n, e.buffer + writePos + 1, sizeof(float) * older);
+  std::memcpy(history + n + older, e.buffer, sizeof(float) * static_cast<size_t>(writePos));
+  const EnsembleReads reads{s.taps, e.taps, s.nearWeights, s.farWeights, history, first};
   for (int32_t i = vectors.ensembleReads(reads, n, path); i < n; ++i) {
     const int32_t tap = s.taps[i];
     const SweepPoint point{tap, 0.0f, 0.0f, tap + 1 <= kEnsembleTaps - 1};
     path[i] = ensembleOutputOf(e, point, s.nearWeights[i], s.farWeights[i],
-                               [&](int32_t delay) { return history[reach + i - delay]; });
+                               [&](int32_t delay) { return history[first - i + delay]; });
   }
-  // The ring keeps the last writes, each where runEnsemble put it.
-  int32_t writePos = e.writePos;
+  // The ring keeps the last writes where runEnsemble puts them: after n
+  // writes going down, its write position is n below, and the newest sits
+  // just above that, the older ones above it.
+  int32_t end = (writePos - n % ring) % ring;
+  if (end < 0) end += ring;
   const int32_t kept = n < ring ? n : ring;
-  writePos -= (n - kept) % ring;
-  if (writePos < 0) writePos += ring;
-  for (int32_t i = n - kept; i < n; ++i) {
-    e.buffer[writePos] = history[reach + i];
-    if (--writePos < 0) writePos = ring - 1;
-  }
-  e.writePos = writePos;
+  const int32_t upToTop = ring - 1 - end < kept ? ring - 1 - end : kept;
+  std::memcpy(e.buffer + end + 1, history, sizeof(float) * static_cast<size_t>(upToTop));
+  std::memcpy(e.buffer, history + upToTop, sizeof(float) * static_cast<size_t>(kept - upToTop));
+  e.writePos = end;
 }
 
 // The cross-mix and the high-pass's feed-forward half.

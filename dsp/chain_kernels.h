@@ -60,8 +60,8 @@ struct EnsembleReads {
   const int32_t* taps;        // the ring delays of the sixteen taps
   const float* nearWeights;
   const float* farWeights;
-  const float* history;
-  int32_t reach;  // where the stretch's first sample sits in history
+  const float* history;  // back in time: the stretch from its last sample, then the ring
+  int32_t first;         // where the stretch's first sample sits in history
 };
 
 // The vectorised parts for one instruction set (dsp/chain_vectors.h says

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "dsp/biquad.h"
+#include "dsp/chain_kernels.h"
 #include "dsp/ensemble.h"
 #include "dsp/level_delay.h"
 #include "dsp/units.h"
-#include "dsp/chain_kernels.h"
 #include "dsp/waveshaper.h"
 
 namespace corvane {
@@ -87,8 +87,8 @@ struct ChainVectorBody {
 
   // The ensemble's output at every sample from its prepared weights: tap
   // c's delay back from the sample just written, and tap c + 1's where it
-  // exists, read from e.history[reach + i - delay] (the ring's earlier
-  // content in time order, then the samples of the stretch).
+  // exists. The history runs back in time, as the ring does: sample i at
+  // e.first - i, the one d samples before it at e.first - i + d.
   static int32_t ensembleReads(const EnsembleReads& e, int32_t n, float* out) {
     const int32_t count = whole(n);
     constexpr int32_t kLastTap = kEnsembleTaps - 1;
@@ -97,9 +97,9 @@ struct ChainVectorBody {
       const F last = c + 1 > kLastTap;
       const I nearDelay = S::lookUpInt(e.taps, c);
       const I farDelay = S::lookUpInt(e.taps, S::selecti(last, S::set1i(kLastTap), c + 1));
-      const I written = S::laneIndices() + (e.reach + i);
-      const F w = S::load(e.nearWeights + i) * S::lookUp(e.history, written - nearDelay);
-      const F far = w + S::load(e.farWeights + i) * S::lookUp(e.history, written - farDelay);
+      const I written = S::set1i(e.first - i) - S::laneIndices();
+      const F w = S::load(e.nearWeights + i) * S::lookUp(e.history, written + nearDelay);
+      const F far = w + S::load(e.farWeights + i) * S::lookUp(e.history, written + farDelay);
       S::store(out + i, S::select(last, w, far));
     }
     return count;

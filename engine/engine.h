@@ -12,6 +12,7 @@
 #include "dsp/ensemble.h"
 #include "dsp/level_delay.h"
 #include "dsp/waveshaper.h"
+#include "engine/prepared_envelope.h"
 #include "engine/program_record.h"
 #include "engine/voice_kernels.h"
 
@@ -31,19 +32,6 @@ struct Ramp {
   float current;
   float target;
   float step;
-};
-
-struct PreparedEnvelope {
-  float slopeAbove;
-  float slopeBelow;
-  float levels[5];
-  int32_t segmentEnds[4];  // microseconds
-  int32_t releaseUs;
-  float inverseDurations[4];
-  float inverseRelease;
-  const float* riseCurve;
-  int32_t riseCurveSize;
-  int8_t keySplit;
 };
 
 enum VoiceState : uint8_t {

@@ -1,6 +1,7 @@
 #include "engine/voice_kernels.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/engine.h"
 #include "engine/table_read.h"
@@ -16,30 +17,33 @@ bool insideTable(float position, float length) { return position >= 0.0f && posi
 // the scalar code to render the block instead: a known state byte, all three
 // envelopes with their levels, an elapsed time that neither is negative nor
 // reaches its limit in this call (of n samples), and phases inside the table.
-struct VoiceCondition {
-  bool (*holds)(const Engine& engine, int j, int32_t n);
+constexpr auto kKnownState = [](const Engine& engine, int j, int32_t) {
+  const uint8_t state = engine.voices[j].state;
+  return state == kVoiceHeld || state == kVoiceReleased;
 };
-constexpr VoiceCondition kLaneConditions[] = {
-    {[](const Engine& engine, int j, int32_t) {
-      const uint8_t state = engine.voices[j].state;
-      return state == kVoiceHeld || state == kVoiceReleased;
-    }},
-    {[](const Engine& engine, int j, int32_t) {
-      const Voice& voice = engine.voices[j];
-      return voice.envelopeCount == kNumEnvelopes && voice.envelopes != nullptr &&
-             voice.levels != nullptr && voice.heldLevels != nullptr;
-    }},
-    {[](const Engine& engine, int j, int32_t n) {
-      const int32_t elapsed = engine.voices[j].elapsed;
-      return elapsed >= 0 && elapsed <= kElapsedLimit - n;
-    }},
-    {[](const Engine& engine, int j, int32_t) {
-      const float length = static_cast<float>(engine.tableLength);
-      return insideTable(engine.voices[j].pmPhase, length) &&
-             insideTable(engine.voices[j].carrierPhase, length) &&
-             insideTable(engine.voiceLfo[j].phase, length);
-    }},
+constexpr auto kEnvelopesThere = [](const Engine& engine, int j, int32_t) {
+  const Voice& voice = engine.voices[j];
+  return voice.envelopeCount == kNumEnvelopes && voice.envelopes != nullptr &&
+         voice.levels != nullptr && voice.heldLevels != nullptr;
 };
+constexpr auto kTimeInRange = [](const Engine& engine, int j, int32_t n) {
+  const int32_t elapsed = engine.voices[j].elapsed;
+  return elapsed >= 0 && elapsed <= kElapsedLimit - n;
+};
+constexpr auto kPhasesInside = [](const Engine& engine, int j, int32_t) {
+  const float length = static_cast<float>(engine.tableLength);
+  return insideTable(engine.voices[j].pmPhase, length) &&
+         insideTable(engine.voices[j].carrierPhase, length) &&
+         insideTable(engine.voiceLfo[j].phase, length);
+};
+
+// Every condition, in the order above (each call inlined: this runs for
+// every voice of every block).
+template <auto... kConditions>
+bool allHold(const Engine& engine, int j, int32_t n) {
+  return (kConditions(engine, j, n) && ...);
+}
+constexpr auto kLaneConditions = allHold<kKnownState, kEnvelopesThere, kTimeInRange, kPhasesInside>;
 
 // The lanes read one rise curve for every envelope: all sounding voices must
 // share it, and it must have at least two entries.
@@ -67,17 +71,15 @@ bool lanesCanRender(const Engine& engine, int32_t n) {
     return false;
   }
   for (int j = 0; j < kNumVoices; ++j) {
-    if (engine.voices[j].state == kVoiceIdle) continue;
-    for (const VoiceCondition& condition : kLaneConditions) {
-      if (!condition.holds(engine, j, n)) return false;
-    }
+    if (engine.voices[j].state != kVoiceIdle && !kLaneConditions(engine, j, n)) return false;
   }
   return oneRiseCurve(engine);
 }
 
-void loadEnvelope(LaneEnvelope& lane, int j, const Voice& voice, int e) {
-  const PreparedEnvelope& env = voice.envelopes[e];
-  const int32_t d = int32_t{voice.note} - int32_t{env.keySplit};
+// The values stepEnvelope derives from the prepared envelope and the note,
+// the same operations once per note instead of every sample.
+void deriveEnvelope(LaneEnvelope& lane, int j, const PreparedEnvelope& env, int8_t note) {
+  const int32_t d = int32_t{note} - int32_t{env.keySplit};
   const float slope = d > 0 ? env.slopeAbove : env.slopeBelow;
   lane.keyFactor[j] = static_cast<float>(d) * slope + 1.0f;
   for (int k = 0; k < 4; ++k) {
@@ -88,15 +90,50 @@ void loadEnvelope(LaneEnvelope& lane, int j, const Voice& voice, int e) {
   lane.releaseEnd[j] = static_cast<float>(env.releaseUs);
   lane.releaseZero[j] = env.releaseUs == 0 ? -1 : 0;
   lane.inverseRelease[j] = env.inverseRelease;
-  lane.heldLevel[j] = voice.heldLevels[e];
-  lane.level[j] = voice.levels[e];
 }
 
-// The sounding voices in voice order from lane 0; the other lanes hold
-// zeros, so their reads stay inside the tables and their results are masked
-// away. Returns how many lanes carry a voice.
-int loadLanes(const Engine& engine, VoiceLanes& lanes) {
-  std::memset(&lanes, 0, sizeof lanes);
+// The lane's derived envelope values, from the voice's prepared envelopes
+// unless they are what the lane holds already.
+void deriveLane(VoiceScratch& s, int lane, int j, const Voice& voice) {
+  LaneSource& source = s.sources[lane];
+  constexpr size_t kBytes = sizeof source.envelopes;
+  if (source.derived && source.voice == j && source.note == voice.note &&
+      std::memcmp(source.envelopes, voice.envelopes, kBytes) == 0) {
+    return;
+  }
+  for (int e = 0; e < kNumEnvelopes; ++e) {
+    deriveEnvelope(s.lanes.envelopes[e], lane, voice.envelopes[e], voice.note);
+  }
+  std::memcpy(source.envelopes, voice.envelopes, kBytes);
+  source.voice = static_cast<int8_t>(j);
+  source.note = voice.note;
+  source.derived = true;
+}
+
+// A lane that carries no voice holds zeros, so its reads stay inside the
+// tables and its results are masked away.
+void clearLane(VoiceScratch& s, int lane) {
+  VoiceLanes& v = s.lanes;
+  v.active[lane] = v.held[lane] = v.elapsed[lane] = 0;
+  for (float* value :
+       {v.usPerSample, v.pmPhase, v.carrierPhase, v.lfoPhase, v.lfoStep, v.noteStep, v.velocity}) {
+    value[lane] = 0.0f;
+  }
+  if (!s.sources[lane].derived) return;
+  for (LaneEnvelope& e : v.envelopes) {
+    e.keyFactor[lane] = e.releaseEnd[lane] = e.inverseRelease[lane] = 0.0f;
+    e.heldLevel[lane] = e.level[lane] = 0.0f;
+    e.releaseZero[lane] = 0;
+    for (int k = 0; k < 4; ++k) e.ends[k][lane] = e.inverseDurations[k][lane] = 0.0f;
+    for (float* level : e.levels) level[lane] = 0.0f;
+  }
+  s.sources[lane].derived = false;
+}
+
+// The sounding voices in voice order from lane 0, the other lanes cleared.
+// Returns how many lanes carry a voice.
+int loadLanes(const Engine& engine, VoiceScratch& s) {
+  VoiceLanes& lanes = s.lanes;
   int count = 0;
   for (int j = 0; j < kNumVoices; ++j) {
     const Voice& voice = engine.voices[j];
@@ -113,10 +150,15 @@ int loadLanes(const Engine& engine, VoiceLanes& lanes) {
     lanes.lfoStep[lane] = engine.voiceLfo[j].step;
     lanes.noteStep[lane] = engine.noteStep[voice.note & 0x7F];
     lanes.velocity[lane] = static_cast<float>(voice.velocity);
-    for (int e = 0; e < kNumEnvelopes; ++e) loadEnvelope(lanes.envelopes[e], lane, voice, e);
+    deriveLane(s, lane, j, voice);
+    for (int e = 0; e < kNumEnvelopes; ++e) {
+      lanes.envelopes[e].heldLevel[lane] = voice.heldLevels[e];
+      lanes.envelopes[e].level[lane] = voice.levels[e];
+    }
     lanes.curve = voice.envelopes[0].riseCurve;
     lanes.curveSize = voice.envelopes[0].riseCurveSize;
   }
+  for (int lane = count; lane < kLanes; ++lane) clearLane(s, lane);
   lanes.carrier = engine.carrierTable;
   lanes.modulator = engine.modulatorTable;
   lanes.lfo = engine.lfoTable;
@@ -147,15 +189,12 @@ void storeLane(const VoiceLanes& lanes, int lane, Engine& engine) {
 // A voice that ended is stored at once and its lane cleared: a silent lane
 // holds zeros, so its reads stay inside the tables. `sounding` has a bit per
 // lane that still carries a voice.
-int retireEndedLanes(Engine& engine, VoiceLanes& lanes, int sounding) {
+int retireEndedLanes(Engine& engine, VoiceScratch& s, int sounding) {
   for (int lane = 0; lane < kLanes; ++lane) {
-    if (((sounding >> lane) & 1) == 0 || lanes.active[lane] != 0) continue;
-    storeLane(lanes, lane, engine);
+    if (((sounding >> lane) & 1) == 0 || s.lanes.active[lane] != 0) continue;
+    storeLane(s.lanes, lane, engine);
     sounding &= ~(1 << lane);
-    lanes.held[lane] = lanes.elapsed[lane] = 0;
-    lanes.usPerSample[lane] = lanes.pmPhase[lane] = lanes.carrierPhase[lane] = 0.0f;
-    lanes.lfoPhase[lane] = lanes.lfoStep[lane] = lanes.noteStep[lane] = 0.0f;
-    lanes.velocity[lane] = 0.0f;
+    clearLane(s, lane);
   }
   return sounding;
 }
@@ -203,7 +242,7 @@ void renderLaneBlock(Engine& engine, float* mix, int32_t n, const VoicePasses& p
     return;
   }
   VoiceScratch& scratch = engine.voiceScratch;
-  const int count = loadLanes(engine, scratch.lanes);
+  const int count = loadLanes(engine, scratch);
   if (count == 0) {
     renderWithoutVoices(engine, mix, n, scratch);
     return;
@@ -216,7 +255,7 @@ void renderLaneBlock(Engine& engine, float* mix, int32_t n, const VoicePasses& p
   while (done < n) {
     const int32_t length = n - done < kPassLength ? n - done : kPassLength;
     done += pass(scratch, done, length, mix + done);
-    sounding = retireEndedLanes(engine, scratch.lanes, sounding);
+    sounding = retireEndedLanes(engine, scratch, sounding);
   }
   for (int lane = 0; lane < count; ++lane) {
     if ((sounding >> lane) & 1) storeLane(scratch.lanes, lane, engine);

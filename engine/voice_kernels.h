@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/prepared_envelope.h"
+
 namespace corvane {
 
 struct Engine;
@@ -52,10 +54,21 @@ struct VoiceLanes {
   float lfoDepth;
 };
 
+// What a lane's envelope values were derived from. A block whose voice in
+// that lane is prepared as before reuses them; a note, a program, a rate or
+// a damaged record changes some byte, and the lane is derived afresh.
+struct LaneSource {
+  PreparedEnvelope envelopes[3];
+  int8_t voice;
+  int8_t note;
+  bool derived;  // false: the lane's values come from nothing
+};
+
 // Working storage of the fast voice path; lives in the Engine, so the audio
 // thread never allocates.
 struct VoiceScratch {
   VoiceLanes lanes;
+  LaneSource sources[kLanes];
   float bend[kLaneBlock];
   float gain[kLaneBlock];
   float envelope[3][kPassLength][kLanes];
