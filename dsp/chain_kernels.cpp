@@ -57,23 +57,30 @@ void repeatFirst(float* values, int32_t n) {
   for (int32_t i = 1; i < n; ++i) values[i] = values[0];
 }
 
+// advanceSweepPhase for a phase inside [0, 1) and a step inside (-1, 1):
+// the sum lies in (-1, 2), above 1 one exact subtraction brings it back,
+// below 0 one addition, which can round up to 1 only, and advanceSweepPhase
+// then takes 1 - floor(1) = 0.
+inline float stepSweepOnce(float phase, float step) {
+  phase += step;
+  if (phase >= 1.0f) {
+    phase -= 1.0f;
+  } else if (phase < 0.0f) {
+    phase += 1.0f;
+    if (phase >= 1.0f) phase = 0.0f;
+  }
+  return phase;
+}
+
 // advanceSweepPhase `steps` times from a phase inside [0, 1), noting the
-// phase before each step when `phases` is given. With a step inside (-1, 1)
-// the sum lies in (-1, 2): above 1 one exact subtraction brings it back, below
-// 0 one addition, which can round up to 1 only, and advanceSweepPhase then
-// takes 1 - floor(1) = 0. Any other step (not a number, a whole cycle or
-// more) takes the full function sample by sample.
+// phase before each step when `phases` is given: one wrap at most for a step
+// inside (-1, 1), the full function sample by sample for any other (not a
+// number, a whole cycle or more).
 float walkSweepPhase(float phase, float step, int32_t steps, float* phases) {
   if (step > -1.0f && step < 1.0f && phase >= 0.0f && phase < 1.0f) {
     for (int32_t i = 0; i < steps; ++i) {
       if (phases != nullptr) phases[i] = phase;
-      phase += step;
-      if (phase >= 1.0f) {
-        phase -= 1.0f;
-      } else if (phase < 0.0f) {
-        phase += 1.0f;
-        if (phase >= 1.0f) phase = 0.0f;
-      }
+      phase = stepSweepOnce(phase, step);
     }
     return phase;
   }
@@ -177,13 +184,7 @@ void bandDelayAndWalk(float* out1, float* out2, int32_t n, BiquadRun& band, Leve
     }
     if constexpr (kWalk) {
       s.phases[i] = phase;
-      phase += step;
-      if (phase >= 1.0f) {
-        phase -= 1.0f;
-      } else if (phase < 0.0f) {
-        phase += 1.0f;
-        if (phase >= 1.0f) phase = 0.0f;
-      }
+      phase = stepSweepOnce(phase, step);
     }
   }
   band.y1 = y1;
