@@ -96,7 +96,8 @@ void BM_QueueGrowthRule(benchmark::State& state) {
         queue = grown;
         capacity = static_cast<int32_t>(wanted);
       }
-      for (int k = 0; k < kPerCall; ++k) queue[count++] = QueuedEvent{k, 0x90, 60, 100};
+      for (int k = 0; k < kPerCall; ++k)
+        queue[count++] = QueuedEvent{k, EventKind::midi, 0x90, 60, 100, 0.0f};
       worst = std::max(worst, Clock::now() - start);
     }
     benchmark::DoNotOptimize(queue);

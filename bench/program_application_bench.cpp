@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "core/sound_design_text.h"
 #include "editor/message_codes.h"
 #include "engine/engine.h"
 #include "shell/quv_vst.h"
-#include "shell/sound_design_text.h"
 
 namespace corvane {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/sound_design_text.h"
 #include "corvane-render/file_io.h"
 #include "corvane-render/plugin_info.h"
-#include "shell/sound_design_text.h"
 
 namespace render {
 namespace {

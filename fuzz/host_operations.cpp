@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/chunk_trailer.h"
 #include "engine/program_record.h"
-#include "shell/chunk_trailer.h"
 
 namespace corvane_fuzz {
 namespace {

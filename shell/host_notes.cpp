@@ -11,7 +11,7 @@ namespace corvane {
 // Hosts that answered the version query with less than 2400 are told nothing:
 // the calls are VST 2.4's.
 void quvVst::noteToHost(HostNote note, int32_t index, float value) {
-  if (hostVersion_ < vst::kVstVersion) return;
+  if (hostVersion < vst::kVstVersion) return;
   switch (note) {
     case HostNote::beginEdit:
       beginEdit(index);

@@ -8,17 +8,19 @@
 
 A dependency is an #include of another folder's header or a library linked in
 CMake (corvane_folder_library and target_link_libraries of the corvane_*
-libraries). The rules: dsp/, vst/ and clap/ use nothing of ours, engine/ only dsp/,
-shell/ the engine, dsp/, vst/ and the editor it creates, the editor the
-engine, dsp/ and vst/ (the plug-in reaches it through the interface the shell
-hands over), the LV2 plug-in (lv2/) the engine, dsp/ and the editor its UI
-wraps, corvane-render/ vst/ and the
-sound-design text of shell/; no cycle; and no
-editor, host-window or Win32 name in engine/ or dsp/. The picture also lists, for each folder, the engine/ headers it includes (one
-per concern), so a folder that starts using another part of the engine shows.
-KNOWN lists what may
-still break a rule for a while: the check fails on anything else, and on a
-KNOWN entry that no longer happens (take it out of the list then).
+libraries). The rules: dsp/, vst/ and clap/ use nothing of ours, engine/ only
+dsp/, core/ (the format-neutral instrument) the engine, dsp/ and the editor's
+portable state, shell/ (the VST 2.4 adapter) core/, the engine, dsp/, vst/ and
+the editor it creates, the editor the engine, dsp/ and vst/ (the plug-in
+reaches it through the interface the instrument hands over), the LV2 plug-in
+(lv2/) core/, the engine, dsp/ and the editor its UI wraps, corvane-render/
+vst/, clap/ and the sound-design text of core/; no cycle; no editor,
+host-window or Win32 name in engine/ or dsp/; and no plug-in format's name in
+core/. The picture also lists, for each folder, the engine/ headers it
+includes (one per concern), so a folder that starts using another part of the
+engine shows. KNOWN lists what may still break a rule for a while: the check
+fails on anything else, and on a KNOWN entry that no longer happens (take it
+out of the list then).
 Python's standard library only.
 """
 import argparse
@@ -30,24 +32,26 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 PICTURE = "docs/structure.svg"
-LAYERS = ["vst", "clap", "dsp", "engine", "shell", "editor", "lv2", "corvane-render"]
+LAYERS = ["vst", "clap", "dsp", "engine", "core", "shell", "editor", "lv2", "corvane-render"]
 ALLOWED = {
     "vst": set(),
     "clap": set(),
     "dsp": set(),
     "engine": {"dsp"},
-    "shell": {"engine", "dsp", "vst", "editor"},
+    "core": {"engine", "dsp", "editor"},
+    "shell": {"core", "engine", "dsp", "vst", "editor"},
     "editor": {"engine", "dsp", "vst"},
-    "lv2": {"engine", "dsp", "editor"},
-    "corvane-render": {"vst", "clap", "shell"},
+    "lv2": {"core", "engine", "dsp", "editor"},
+    "corvane-render": {"vst", "clap", "core"},
 }
 LIBRARIES = {
     "corvane_vst": "vst",
     "corvane_clap": "clap",
     "corvane_dsp": "dsp",
     "corvane_engine": "engine",
+    "corvane_core": "core",
     "corvane_shell": "shell",
-    "corvane_sound_design_text": "shell",
+    "corvane_sound_design_text": "core",
     "corvane_editor": "editor",
     "corvane_lv2_ui": "lv2",
     "corvane_render_lib": "corvane-render",
@@ -58,6 +62,12 @@ LIBRARIES = {
 FOREIGN_NAMES = re.compile(
     r"\b(GuiControl\w*|EditorState|Colour|COLORREF|HWND|HDC|WM_[A-Z]+|windows\.h|editorWindow"
     r"|controlList|droppedFilePath|kMessageLeftButtonUp|quvGui|quvVst|AEffect)\b")
+# Plug-in format names (VST 2.4's records, numbers and bases, LV2's and
+# CLAP's declarations) that have no place in the format-neutral core: every
+# format reaches the instrument through the same calls.
+FORMAT_NAMES = re.compile(
+    r"\b(AEffect\w*|AudioEffect\w*|AEffEditor|Vst[A-Z]\w*|audioMaster\w*|eff[A-Z]\w*|quvVst"
+    r"|vst::\w+|LV2_\w+|LV2UI_\w+|lv2_\w+|clap_\w+|CLAP_\w+)\b")
 # What still breaks a rule: (kind, from, to) for dependencies, ("names",
 # folder, file) for foreign names. Nothing today.
 KNOWN = set()
@@ -116,8 +126,10 @@ def headers_used(files, folder):
 def foreign_names(files):
     found = collections.defaultdict(set)
     for path in files:
-        if folder_of(path) in ("engine", "dsp"):
-            for name in FOREIGN_NAMES.findall((ROOT / path).read_text()):
+        folder = folder_of(path)
+        pattern = {"engine": FOREIGN_NAMES, "dsp": FOREIGN_NAMES, "core": FORMAT_NAMES}.get(folder)
+        if pattern:
+            for name in pattern.findall((ROOT / path).read_text()):
                 found[path].add(name)
     return found
 
@@ -141,24 +153,25 @@ def problems(includes, links, names):
 
 
 def svg(includes, links, names, broken, engine_headers):
-    at = {"editor": (40, 60), "corvane-render": (470, 60), "shell": (250, 180), "vst": (470, 240),
-          "engine": (250, 300), "dsp": (250, 420), "clap": (470, 360), "lv2": (40, 360)}
+    at = {"shell": (90, 40), "corvane-render": (340, 40), "clap": (590, 40), "core": (90, 160),
+          "vst": (590, 160), "engine": (90, 280), "editor": (340, 280), "dsp": (90, 400),
+          "lv2": (590, 400)}
     # How far an edge bows from the straight line, where a straight one would
     # cross another folder's box.
-    bend = {("editor", "dsp"): 120, ("shell", "dsp"): -150, ("editor", "vst"): -60}
+    bend = {("shell", "engine"): 200, ("shell", "dsp"): 260, ("core", "dsp"): 200}
     w, h = 150, 46
     red, grey = "#c0392b", "#444"
-    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="720" height="540" '
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="760" height="640" '
            'font-family="sans-serif" font-size="13">',
            '<defs>']
     for marker, colour in (("a", grey), ("r", red)):
         out.append(f'<marker id="{marker}" viewBox="0 0 10 10" refX="10" refY="5" '
                    f'markerWidth="7" markerHeight="7" orient="auto">'
                    f'<path d="M0,0 L10,5 L0,10 z" fill="{colour}"/></marker>')
-    out += ['</defs>', '<rect width="720" height="540" fill="white"/>',
-            f'<text x="20" y="515" fill="{grey}">An arrow points from a folder to one it uses '
+    out += ['</defs>', '<rect width="760" height="640" fill="white"/>',
+            f'<text x="20" y="615" fill="{grey}">An arrow points from a folder to one it uses '
             '(includes of its headers; "link": CMake libraries). Red: against the rules.</text>',
-            f'<text x="20" y="532" fill="{grey}" font-size="11">Drawn by tools/layering.py '
+            f'<text x="20" y="632" fill="{grey}" font-size="11">Drawn by tools/layering.py '
             '--svg docs/structure.svg, which the test command runs with --check.</text>']
     edges = collections.defaultdict(list)
     # No counts: the picture changes only when a dependency comes or goes.
@@ -205,8 +218,9 @@ def svg(includes, links, names, broken, engine_headers):
         out.append(f'<text x="{x + w / 2}" y="{y + h / 2 + 5}" text-anchor="middle" '
                    f'font-weight="bold">{name}/</text>')
         if foreign:
+            what = "plug-in format" if name == "core" else "editor and Win32"
             out.append(f'<text x="{x + w + 12}" y="{y + 49}" fill="{red}" font-size="11">'
-                       'holds editor and Win32 names:</text>')
+                       f'holds {what} names:</text>')
         for row, start in enumerate(range(0, len(foreign), 3)):
             text = ", ".join(
                 foreign[start:start + 3])
@@ -214,16 +228,16 @@ def svg(includes, links, names, broken, engine_headers):
                        f'font-size="11">{text}</text>')
     # Which part of the engine each folder reaches for: one header per concern,
     # so a new use of the engine shows here before it shows in review.
-    y = 330
-    out.append(f'<text x="458" y="{y}" font-weight="bold" font-size="12">engine/ headers included by</text>')
+    y = 480
+    out.append(f'<text x="30" y="{y}" font-weight="bold" font-size="12">engine/ headers included by</text>')
     for folder in sorted(engine_headers):
         headers = sorted(engine_headers[folder])
-        for row, start in enumerate(range(0, len(headers), 2)):
+        for row, start in enumerate(range(0, len(headers), 3)):
             y += 15
             lead = f"{folder}/:" if row == 0 else ""
-            out.append(f'<text x="458" y="{y}" fill="{grey}" font-size="11">{lead}</text>')
-            out.append(f'<text x="512" y="{y}" fill="{grey}" font-size="11">'
-                       f'{", ".join(headers[start:start + 2])}</text>')
+            out.append(f'<text x="30" y="{y}" fill="{grey}" font-size="11">{lead}</text>')
+            out.append(f'<text x="110" y="{y}" fill="{grey}" font-size="11">'
+                       f'{", ".join(headers[start:start + 3])}</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 

@@ -36,10 +36,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/sound_design_text.h"
 #include "editor/editor_host.h"
 #include "engine/engine.h"
 #include "shell/quv_vst.h"
-#include "shell/sound_design_text.h"
 
 namespace {
 

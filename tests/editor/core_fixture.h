@@ -9,14 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parameter_change.h"
+#include "core/update_gate.h"
 #include "editor/layout.h"
 #include "editor/pointer_input.h"
 #include "engine/core_construction.h"
 #include "engine/parameters.h"
 #include "engine/plugin_core.h"
 #include "engine/sample_rate_setup.h"
-#include "shell/parameter_change.h"
-#include "shell/update_gate.h"
 
 namespace corvane::testing {
 

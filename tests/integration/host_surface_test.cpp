@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/chunk_trailer.h"
+#include "core/chunk_trailer.h"
 #include "support/descriptor_check.h"
 #include "support/plugin_host.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/chunk_trailer.h"
 #include "corvane-render/event_schedule.h"
 #include "corvane-render/file_io.h"
 #include "corvane-render/smf_reader.h"
-#include "shell/chunk_trailer.h"
 #include "support/plugin_host.h"
 
 namespace corvane::testing {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/chunk_trailer.h"
 #include "engine/program_record.h"
 #include "plugin_harness.h"
-#include "shell/chunk_trailer.h"
 
 namespace corvane {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/chunk_trailer.h"
 #include "engine/program_record.h"
 #include "plugin_harness.h"
-#include "shell/chunk_trailer.h"
 
 namespace corvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "shell/chunk_trailer.h"
+#include "core/chunk_trailer.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {

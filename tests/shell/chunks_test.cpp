@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
+#include "core/chunk_trailer.h"
 #include "dsp/wavetable.h"
-#include "shell/chunk_trailer.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/sound_design.h"
+#include "core/sound_design_text.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
-#include "shell/sound_design.h"
-#include "shell/sound_design_text.h"
 #include "state_test_support.h"
 
 namespace corvane::state_test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/chunk_trailer.h"
+#include "core/sound_design_text.h"
 #include "corvane-render/preset_file.h"
-#include "shell/chunk_trailer.h"
-#include "shell/sound_design_text.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/chunk_trailer.h"
 #include "corvane-render/file_io.h"
 #include "corvane-render/wav_analysis.h"
-#include "shell/chunk_trailer.h"
 #include "tests/tools/tool_run.h"
 
 using namespace render_test;

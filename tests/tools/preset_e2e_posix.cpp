@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/chunk_trailer.h"
 #include "corvane-render/preset_file.h"
-#include "shell/chunk_trailer.h"
 #include "tests/tools/probe/probe_effect.h"
 #include "tests/tools/tool_run.h"
 

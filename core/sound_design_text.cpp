@@ -1,4 +1,4 @@
-#include "shell/sound_design_text.h"
+#include "core/sound_design_text.h"
 
 #include <charconv>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "shell/platform.h"
+#include "core/platform.h"
 
 namespace corvane {
 

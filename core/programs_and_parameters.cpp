@@ -1,22 +1,21 @@
-// The host's view of programs and parameters: selection, names, values, display
-// texts, and the one-entry read-back cache that lets a host's "value, then text"
-// pair of queries cost a single read of the engine.
+// Programs and parameters as hosts reach them: selection, names, values,
+// display texts, and the one-entry read-back cache that lets a host's "value,
+// then text" pair of queries cost a single read of the engine.
+#include <cstdlib>
 #include <cstring>
 
+#include "core/instrument.h"
 #include "dsp/parameters.h"
 #include "editor/editor_hooks.h"
 #include "editor/gui_controls.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "engine/program_apply.h"
-#include "shell/quv_vst.h"
 
 namespace corvane {
 
 namespace {
-
-// Hosts give program names a buffer of 24 characters plus the terminator.
-constexpr size_t kProgramNameLimit = 24;
 
 // Copies at most limit characters of text (stopping at its terminator or at
 // capacity, whichever comes first) and always terminates the destination.
@@ -25,12 +24,6 @@ void copyBounded(char* destination, const char* text, size_t capacity, size_t li
   if (length > limit) length = limit;
   if (length > 0) std::memcpy(destination, text, length);
   destination[length] = 0;
-}
-
-// The copy limit for parameter texts, never more than the read-back buffer holds.
-size_t paramTextLimit(const PluginCore& core) {
-  size_t limit = core.paramStringLength;
-  return limit < kHostTextSize - 1 ? limit : kHostTextSize - 1;
 }
 
 bool isParameter(const PluginCore& core, int32_t index) {
@@ -51,16 +44,14 @@ const char* parameterString(const PluginCore& core, int32_t index, int (*entryOf
 
 }  // namespace
 
-// Selects a program for the host; the current number again only refreshes.
-void quvVst::setProgram(int32_t program) {
-  if (!isProgram(core, program)) return;
+bool Instrument::selectProgram(int32_t program) {
+  if (!isProgram(core, program)) return false;
   {
     ChangeScope change(gate);
     StagedProgram staged;
     const bool selects = prepareProgram(core, program, staged);
     PublishScope publish(gate);
     if (selects) publishProgram(core, staged);
-    AudioEffectX::setProgram(program);
     core.currentProgramNumber = program;
     // A value read before the change would otherwise answer the next query.
     cachedParamIndex = -1;
@@ -70,32 +61,30 @@ void quvVst::setProgram(int32_t program) {
     editorState.fullRepaintCount = 1;
     requestEditorRepaint(editorState);
   }
+  return true;
 }
 
-// Name of the current program, cut to the host's 24 characters.
-void quvVst::getProgramName(char* name) {
+void Instrument::currentProgramName(char* name, size_t limit) {
   ReadScope read(gate);
   if (!isProgram(core, core.currentProgramNumber)) {
     name[0] = 0;
     return;
   }
   copyBounded(name, core.engine->programs[core.currentProgramNumber].name, kProgramNameLength,
-              kProgramNameLimit);
+              limit);
 }
 
-// Name of any program by number; false (and an empty text) outside 0..19.
-bool quvVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+bool Instrument::programName(int32_t index, char* text, size_t limit) {
   ReadScope read(gate);
   if (!isProgram(core, index)) {
     text[0] = 0;
     return false;
   }
-  copyBounded(text, core.engine->programs[index].name, kProgramNameLength, kProgramNameLimit);
+  copyBounded(text, core.engine->programs[index].name, kProgramNameLength, limit);
   return true;
 }
 
-// Host automation: applies the value and marks the controls that show it.
-void quvVst::setParameter(int32_t index, float value) {
+void Instrument::setParameter(int32_t index, float value) {
   if (!isParameter(core, index)) return;
   // The cache and the marks are shared with the read-backs of other host
   // threads, so they change under the same hold as the engine.
@@ -106,10 +95,7 @@ void quvVst::setParameter(int32_t index, float value) {
   });
 }
 
-// Value of a parameter, within 0..1 as hosts expect even for a setting no value
-// reaches (the display text shows the setting itself); a read serves one
-// following query for the same index.
-float quvVst::getParameter(int32_t index) {
+float Instrument::parameterValue(int32_t index) {
   // Reads change no engine state but race with those that do, and the
   // one-entry cache is shared between host threads.
   ReadScope read(gate);
@@ -127,8 +113,8 @@ float quvVst::getParameter(int32_t index) {
   return clampToUnit(cachedParamValue);
 }
 
-// Display text of a parameter, sharing the read-back cache with getParameter.
-void quvVst::getParameterDisplay(int32_t index, char* text) {
+// The text shares the read-back cache with the value.
+void Instrument::parameterDisplay(int32_t index, char* text, size_t limit) {
   ReadScope read(gate);
   if (!isParameter(core, index)) {
     cachedParamIndex = -1;
@@ -141,28 +127,47 @@ void quvVst::getParameterDisplay(int32_t index, char* text) {
     cachedParamIndex = index;
     cachedParamValue = readParameter(core, index, cachedParamText);
   }
-  copyBounded(text, cachedParamText, kHostTextSize, paramTextLimit(core));
+  copyBounded(text, cachedParamText, kHostTextSize, limit);
 }
 
-// Parameter name as the host shows it ("Modulation" becomes "Modulati").
-void quvVst::getParameterName(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, parameterNameEntry), kHostTextSize,
-              paramTextLimit(core));
+void Instrument::parameterName(int32_t index, char* text, size_t limit) const {
+  copyBounded(text, parameterString(core, index, parameterNameEntry), kHostTextSize, limit);
 }
 
-// Unit label of a parameter ("[%]" or "[Hz]").
-void quvVst::getParameterLabel(int32_t index, char* text) {
-  copyBounded(text, parameterString(core, index, parameterLabelEntry), kHostTextSize,
-              paramTextLimit(core));
+void Instrument::parameterLabel(int32_t index, char* text, size_t limit) const {
+  copyBounded(text, parameterString(core, index, parameterLabelEntry), kHostTextSize, limit);
+}
+
+void Instrument::parameterTextFor(int32_t index, float value, char* text) {
+  text[0] = 0;
+  if (!isParameterIndex(index)) return;
+  formatSetting(static_cast<float>(settingFromValue(index, value)), text);
+}
+
+// Reads the whole number a display text starts with (what parameterTextFor
+// writes, or a user's typing: leading blanks and a sign allowed, anything
+// after the number ignored); the value lands inside that setting's step.
+bool Instrument::parameterValueFromText(int32_t index, const char* text, float& value) {
+  if (!isParameterIndex(index) || text == nullptr) return false;
+  char* end = nullptr;
+  const long setting = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  const ParameterMapping& mapping = kParameterTable[index].mapping;
+  const float top = mapping.bottom + static_cast<float>(static_cast<int32_t>(mapping.span));
+  float clamped = static_cast<float>(setting);
+  if (!(clamped >= mapping.bottom)) clamped = mapping.bottom;
+  if (clamped > top) clamped = top;
+  value = clampToUnit(valueFromSetting(index, clamped));
+  return true;
 }
 
 // Re-reads every parameter into paramCache after programs or chunks changed.
-void quvVst::refreshParamCache() {
+void Instrument::refreshParamCache() {
   ReadScope read(gate);
   refreshParamCacheHeld();
 }
 
-void quvVst::refreshParamCacheHeld() {
+void Instrument::refreshParamCacheHeld() {
   if (core.paramCache == nullptr) return;
   char scratch[kHostTextSize];
   for (int32_t i = 0; i < core.numParams; ++i) {

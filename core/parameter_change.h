@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "core/update_gate.h"
 #include "engine/parameters.h"
-#include "shell/update_gate.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 // A small scanner with sscanf's matching rules for %d, %f, blanks and literal
 // characters; sscanf itself is undefined for an out-of-range %d.
-#include "shell/field_scanner.h"
+#include "core/field_scanner.h"
 
 #include <cstdlib>
 

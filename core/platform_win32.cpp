@@ -2,7 +2,7 @@
 // sleep and the file name of the loaded library.
 #include <windows.h>
 
-#include "shell/platform.h"
+#include "core/platform.h"
 
 namespace {
 // Recorded by the loader's call below; null in a program that links the shell

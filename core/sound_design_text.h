@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "core/field_scanner.h"
 #include "engine/program_record.h"
-#include "shell/field_scanner.h"
 
 namespace corvane {
 

@@ -1,19 +1,19 @@
-// The host's opaque state blocks: program records laid end to end, one for a
-// program chunk and all twenty for a bank, then a short trailer of the live
-// settings no record holds. The first record's header is the chunk's only
-// identification.
+// The instrument's state as bytes, the opaque chunks hosts store: program
+// records laid end to end, one for a program chunk and all twenty for a bank,
+// then a short trailer of the live settings no record holds. The first
+// record's header is the chunk's only identification.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "core/chunk_trailer.h"
+#include "core/instrument.h"
 #include "dsp/biquad.h"
 #include "editor/editor_hooks.h"
 #include "engine/engine.h"
 #include "engine/program_apply.h"
-#include "shell/chunk_trailer.h"
-#include "shell/quv_vst.h"
 
 namespace corvane {
 
@@ -41,32 +41,35 @@ bool headerAccepted(const PluginCore& core, const unsigned char* bytes) {
 
 }  // namespace
 
-// Hands the host a copy of the current program (isPreset) or the whole bank,
-// with the trailer of live settings after the records.
-int32_t quvVst::getChunk(void** data, bool isPreset) {
-  if (data == nullptr || core.engine == nullptr) return 0;
-  ReadScope read(gate);
-  const ChunkTrailer live{core.engine->highPass.frequency, core.engine->lowPass.frequency};
-  if (isPreset) {
-    programChunk.record = *core.engine->currentProgram;
-    writeChunkTrailer(live, programChunk.trailer);
-    *data = &programChunk;
-    return static_cast<int32_t>(sizeof programChunk);
-  }
-  std::memcpy(bankChunk.records, core.engine->programs, sizeof bankChunk.records);
-  writeChunkTrailer(live, bankChunk.trailer);
-  *data = &bankChunk;
-  return static_cast<int32_t>(sizeof bankChunk);
+int32_t Instrument::stateSize(StateKind kind) const {
+  return kind == StateKind::program ? kProgramChunkBytes : kBankChunkBytes;
 }
 
-// Restores records from a host chunk; byteSize when accepted, 0 when refused.
+// A copy taken under a hold, since the audio thread writes the live records
+// (controllers 20 and 21) while a host copies them.
+int32_t Instrument::saveState(StateKind kind, void* buffer, int32_t capacity) {
+  const int32_t size = stateSize(kind);
+  if (buffer == nullptr || capacity < size || core.engine == nullptr) return 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  ReadScope read(gate);
+  const ChunkTrailer live{core.engine->highPass.frequency, core.engine->lowPass.frequency};
+  const size_t recordBytes = static_cast<size_t>(size) - kTrailerBytes;
+  if (kind == StateKind::program)
+    std::memcpy(bytes, core.engine->currentProgram, recordBytes);
+  else
+    std::memcpy(bytes, core.engine->programs, recordBytes);
+  writeChunkTrailer(live, bytes + recordBytes);
+  return size;
+}
+
 // A chunk that replaces the current program re-applies it, so that the tables,
 // filters and effects follow the restored record: the state restored is the
 // state heard. A well-formed trailer then sets the live filters it carries, as
 // parameters 4 and 5 had set them when the chunk was taken; without one (every
 // chunk saved before the trailer, or one whose trailer is cut or damaged) the
 // records load alone.
-int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
+int32_t Instrument::loadState(StateKind kind, const void* data, int32_t byteSize) {
+  const bool isPreset = kind == StateKind::program;
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (bytes == nullptr || byteSize < kHeaderBytes || core.engine == nullptr ||
       !headerAccepted(core, bytes)) {
@@ -113,7 +116,7 @@ int32_t quvVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
 }
 
 // Chunk loads add a full repaint of the open editor to those already asked for.
-void quvVst::requestFullRepaint() {
+void Instrument::requestFullRepaint() {
   if (editorState.editorWindow == nullptr) return;
   if (editorState.fullRepaintCount < std::numeric_limits<int32_t>::max())
     ++editorState.fullRepaintCount;

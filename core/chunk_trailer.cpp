@@ -1,4 +1,4 @@
-#include "shell/chunk_trailer.h"
+#include "core/chunk_trailer.h"
 
 #include <cstring>
 

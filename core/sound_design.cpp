@@ -2,16 +2,16 @@
 // title is clicked. The file is read and parsed, and the program's tables and
 // designs built, before the engine is held, so the audio thread waits only for
 // the stores and the swap.
-#include "shell/sound_design.h"
+#include "core/sound_design.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
+#include "core/instrument.h"
+#include "core/sound_design_text.h"
 #include "engine/engine.h"
 #include "engine/program_apply.h"
-#include "shell/quv_vst.h"
-#include "shell/sound_design_text.h"
 
 namespace corvane {
 
@@ -45,8 +45,8 @@ std::string soundDesignPath(const char* modulePath) {
 }
 
 // The title's release loads the file into the current program and re-applies it.
-void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t message,
-                                 PluginCore*) {
+void Instrument::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t message,
+                                     PluginCore*) {
   if (paramIndex != kTitleControlIndex || message != kMessageLeftButtonUp) return;
   if (core == nullptr || core->context == nullptr || core->engine == nullptr) return;
   std::string path = soundDesignPath(core->modulePath);
@@ -55,7 +55,7 @@ void quvVst::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint32_t 
   int lineCount = 0;
   if (!readSoundDesignFile(path, lines, lineCount)) return;
 
-  quvVst* plugin = &core->context->plugin;
+  Instrument* plugin = &core->context->plugin;
   Engine& engine = *core->engine;
   {
     // The tables and designs are built from a copy that already holds the new

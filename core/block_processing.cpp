@@ -6,10 +6,10 @@
 #include <limits>
 #include <new>
 
+#include "core/instrument.h"
 #include "engine/midi.h"
 #include "engine/midi_codes.h"
 #include "engine/render.h"
-#include "shell/quv_vst.h"
 
 namespace corvane {
 
@@ -40,35 +40,37 @@ void growQueue(QueuedEvent*& queue, int32_t count, int32_t& capacity, int64_t wa
 
 }  // namespace
 
-int32_t quvVst::processEvents(vst::VstEvents* events) {
-  if (suspended.load()) return 0;
-  if (!events) return 1;
-  const int32_t n = events->numEvents;
-  if (n <= 0) return 1;
-  const int64_t needed = static_cast<int64_t>(eventCount) + n;
+void Instrument::reserveEvents(int32_t count) {
+  if (count <= 0) return;
+  const int64_t needed = static_cast<int64_t>(eventCount) + count;
   if (needed > eventCapacity)
     growQueue(eventQueue, eventCount, eventCapacity, grownCapacity(eventCapacity, needed));
-  // Hosts allocate numEvents pointers where the record declares two: reach
-  // them through a pointer to the first, never by indexing the array past
-  // its declared bound (undefined behaviour that UBSan reports).
-  vst::VstEvent* const* list = events->events;
-  for (int32_t k = 0; k < n; ++k) {
-    const vst::VstEvent* event = list[k];
-    if (!event || event->type != vst::kVstMidiType) continue;
-    if (eventCount >= eventCapacity) continue;
-    const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
-    QueuedEvent& entry = eventQueue[eventCount++];
-    entry.deltaFrames = midi->deltaFrames;
-    entry.status = static_cast<uint8_t>(midi->midiData[0]);
-    entry.data1 = static_cast<uint8_t>(midi->midiData[1]);
-    entry.data2 = static_cast<uint8_t>(midi->midiData[2]);
-  }
-  return 1;
+}
+
+bool Instrument::queueEvent(const QueuedEvent& event) {
+  if (suspended.load() || eventCount >= eventCapacity) return false;
+  eventQueue[eventCount++] = event;
+  return true;
+}
+
+bool Instrument::queueMidi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
+  return queueEvent({frame, EventKind::midi, status, data1, data2, 0.0f});
+}
+
+bool Instrument::queueNote(int32_t frame, bool on, int32_t channel, int32_t key, int32_t velocity) {
+  const auto low7 = [](int32_t v) { return static_cast<uint8_t>(v & 0x7F); };
+  const uint8_t status = static_cast<uint8_t>((on ? kNoteOn : kNoteOff) | (channel & 0x0F));
+  return queueMidi(frame, status, low7(key), on ? low7(velocity) : 0);
+}
+
+bool Instrument::queueParameter(int32_t frame, int32_t index, float value) {
+  if (index < 0 || index >= core.numParams || index > UINT8_MAX) return !suspended.load();
+  return queueEvent({frame, EventKind::parameter, 0, static_cast<uint8_t>(index), 0, value});
 }
 
 // Samples the engine does not produce (a skipped stretch, a stop) are silent:
 // the host's buffer may still hold an older block.
-void quvVst::silence(const BlockOutputs& block, int64_t from, int64_t to) {
+void Instrument::silence(const BlockOutputs& block, int64_t from, int64_t to) {
   if (!block.outputs || from >= block.frames) return;
   const int64_t end = std::min<int64_t>(to, block.frames);
   for (int32_t k = 0; k < block.outputCount; ++k)
@@ -76,7 +78,7 @@ void quvVst::silence(const BlockOutputs& block, int64_t from, int64_t to) {
 }
 
 // A stop part-way keeps the events not yet handled for the next block.
-void quvVst::keepUnhandled(int32_t handled) {
+void Instrument::keepUnhandled(int32_t handled) {
   if (handled <= 0 || eventCount == 0) return;
   const int32_t rest = eventCount - handled;
   if (rest > 0)
@@ -87,7 +89,7 @@ void quvVst::keepUnhandled(int32_t handled) {
 // Where the stretch that starts now ends: at the next event, at the end of the
 // block for events at or past it, or at the end when no event is left (the
 // queue is then empty).
-int32_t quvVst::nextBoundary(int32_t next, int32_t frames) {
+int32_t Instrument::nextBoundary(int32_t next, int32_t frames) {
   if (next < eventCount) return std::min(eventQueue[next].deltaFrames, frames);
   eventCount = 0;
   return frames;
@@ -96,7 +98,7 @@ int32_t quvVst::nextBoundary(int32_t next, int32_t frames) {
 // Renders from block.position up to the boundary in stretches of at most the
 // stretch limit; a stretch that would begin while an edit is pending is
 // skipped (silent), as long as the last one rendered.
-void quvVst::renderUntil(BlockOutputs& block, int32_t boundary) {
+void Instrument::renderUntil(BlockOutputs& block, int32_t boundary) {
   while (block.position < boundary) {
     if (suspended.load()) return;
     if (gate.editPending()) {
@@ -119,7 +121,7 @@ void quvVst::renderUntil(BlockOutputs& block, int32_t boundary) {
   }
 }
 
-void quvVst::processReplacing(float**, float** outputs, int32_t sampleFrames) {
+void Instrument::process(float** outputs, int32_t sampleFrames) {
   if (sampleFrames <= 0) return;
   BlockOutputs block;
   block.outputs = outputs;
@@ -148,7 +150,7 @@ void quvVst::processReplacing(float**, float** outputs, int32_t sampleFrames) {
   eventCount = 0;
 }
 
-void quvVst::releaseHeldNotes(MidiChannelState& channel) {
+void Instrument::releaseHeldNotes(MidiChannelState& channel) {
   for (int note = 0; note < 128; ++note) {
     if (channel.noteVelocity[note] == 0) continue;
     channel.noteVelocity[note] = 0;
@@ -157,7 +159,11 @@ void quvVst::releaseHeldNotes(MidiChannelState& channel) {
   }
 }
 
-void quvVst::handleEvent(const QueuedEvent& event) {
+void Instrument::handleEvent(const QueuedEvent& event) {
+  if (event.kind == EventKind::parameter) {
+    setParameter(event.data1, event.value);
+    return;
+  }
   if (event.status >= kSystem) return;
   MidiChannelState& channel = core.midiChannels[event.status & 0x0F];
   const ChannelMessage message = updateChannel(channel, event.status, event.data1, event.data2);
@@ -168,9 +174,11 @@ void quvVst::handleEvent(const QueuedEvent& event) {
               static_cast<int16_t>(message.data2));
 }
 
-void quvVst::renderStretch(float** outputs, int32_t frames) { renderBlock(core, outputs, frames); }
+void Instrument::renderStretch(float** outputs, int32_t frames) {
+  renderBlock(core, outputs, frames);
+}
 
-void quvVst::deliverMidi(int32_t status, int16_t data1, int16_t data2) {
+void Instrument::deliverMidi(int32_t status, int16_t data1, int16_t data2) {
   processMidi(core, status, data1, data2);
 }
 

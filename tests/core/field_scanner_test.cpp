@@ -1,5 +1,5 @@
 // The scanf-style field reader behind the sound-design file.
-#include "shell/field_scanner.h"
+#include "core/field_scanner.h"
 
 #include <gtest/gtest.h>
 

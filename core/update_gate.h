@@ -20,7 +20,7 @@
 
 #include <atomic>
 
-#include "shell/platform.h"
+#include "core/platform.h"
 
 namespace corvane {
 
