@@ -8,5 +8,6 @@ if(WIN32)
 else()
   add_test(NAME corvane_so_exports
     COMMAND ${CMAKE_COMMAND} -DKIND=elf -DTOOL=nm -DDUMP=objdump -DLIBRARY=$<TARGET_FILE:Corvane>
+            -DSANITIZE=${CORVANE_SANITIZE}
             -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
 endif()

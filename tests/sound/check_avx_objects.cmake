@@ -19,11 +19,12 @@ foreach(object ${OBJECTS})
   string(REGEX MATCHALL "\n[0-9a-f]+ [TWVuiRDB] [^\n]+" globals "\n${symbols}")
   foreach(line ${globals})
     string(STRIP "${line}" line)
-    # DW.ref.__gxx_personality_v0 is the unwinder's data, no code.
+    # DW.ref.__gxx_personality_v0 is the unwinder's data, no code; __odr_asan.*
+    # are AddressSanitizer's one-byte markers beside each global, no code either.
     # Entry points are functions or constant tables of them (strong
     # definitions, which no linker merges), named after their instruction set.
     if(NOT line MATCHES " T corvane::[A-Za-z0-9]+Avx(2|512)\\(" AND NOT line MATCHES " [DR] corvane::k[A-Za-z0-9]+Avx(2|512)$"
-       AND NOT line MATCHES " V DW\\.ref\\.")
+       AND NOT line MATCHES " V DW\\.ref\\." AND NOT line MATCHES " B __odr_asan\\.")
       message(FATAL_ERROR "${object} defines ${line}: only the kernels' entry points may be global")
     endif()
   endforeach()
