@@ -54,3 +54,26 @@ function(corvane_folder_library name)
     target_link_libraries(${name} INTERFACE corvane_options ${ARGN})
   endif()
 endfunction()
+
+# corvane_plugin_module(NAME SOURCE FILE_NAME FOLDER LIBS...): a library a host
+# loads, FILE_NAME (no lib prefix, the platform's suffix) in FOLDER, built
+# from SOURCE and LIBS: only its entry points exported, every symbol resolved
+# when it is linked (stripped on Windows, where the DLL must stand alone).
+function(corvane_plugin_module name source file folder)
+  add_library(${name} MODULE ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_compile_options(${name} PRIVATE ${CORVANE_STRICT_WARNINGS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${file}
+    LIBRARY_OUTPUT_DIRECTORY ${folder}
+    RUNTIME_OUTPUT_DIRECTORY ${folder}
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    target_link_options(${name} PRIVATE -s)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  endif()
+endfunction()

@@ -13,6 +13,7 @@
 #include "engine/parameter_table.h"
 #include "engine/program_record.h"
 #include "lv2/plugin_facts.h"
+#include "lv2/port_values.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ const char* const kPrefixes =
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 std::string uri(const std::string& text) { return "<" + text + ">"; }
 
@@ -92,21 +94,6 @@ std::string unitOf(const ParameterEntry& entry) {
   return "";
 }
 
-// What program 0 (the one a new instance plays) holds for the parameter.
-float startingSetting(int index) {
-  const ParameterEntry& entry = kParameterTable[index];
-  const corvane::ProgramRecord& first = kFactoryPrograms[0];
-  switch (entry.target) {
-    case ParameterTarget::programField:
-      return static_cast<float>(first.*entry.field);
-    case ParameterTarget::highPass:
-      return first.hpfFreq;
-    case ParameterTarget::lowPass:
-      return first.lpfFreq;
-  }
-  return 0.0f;
-}
-
 // One port: its statements, each "predicate object", in a blank node.
 std::string port(const std::vector<std::string>& statements) {
   std::string out = "  [\n";
@@ -125,9 +112,9 @@ std::string parameterPort(int index) {
       indexOf(corvane::lv2::kPortFirstParameter + static_cast<uint32_t>(index)),
       "lv2:symbol " + literal(symbolOf(entry.name)),
       "lv2:name " + literal(entry.name),
-      "lv2:default " + decimal(startingSetting(index)),
-      "lv2:minimum " + decimal(static_cast<float>(corvane::settingFromValue(index, 0.0f))),
-      "lv2:maximum " + decimal(static_cast<float>(corvane::settingFromValue(index, 1.0f)))};
+      "lv2:default " + decimal(corvane::lv2::portDefault(index)),
+      "lv2:minimum " + decimal(corvane::lv2::portMinimum(index)),
+      "lv2:maximum " + decimal(corvane::lv2::portMaximum(index))};
   // The filters' frequencies are heard in octaves: a host's slider should be too.
   if (entry.target != ParameterTarget::programField) {
     s.push_back("lv2:portProperty pprops:logarithmic");
@@ -163,8 +150,8 @@ std::string pluginDescription(const std::string& version) {
   out += "  doap:release [ doap:revision " + literal(version) + " ] ;\n";
   out += "  lv2:minorVersion " + minor + " ;\n  lv2:microVersion " + micro + " ;\n";
   out += "  lv2:requiredFeature urid:map ;\n";
-  out += "  lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
-  out += "  lv2:extensionData state:interface ;\n";
+  out += "  lv2:optionalFeature lv2:hardRTCapable , opts:options , work:schedule ;\n";
+  out += "  lv2:extensionData state:interface , work:interface ;\n";
   out += "  lv2:port\n";
   out +=
       port({"a lv2:InputPort , atom:AtomPort", "atom:bufferType atom:Sequence",

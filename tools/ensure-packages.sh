@@ -19,7 +19,7 @@ tests=(
   "${build[@]}" build-essential clang libclang-rt-14-dev clang-format clang-tidy
   libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine64 imagemagick fonts-dejavu-core libpng-dev xvfb libxtst-dev
-  amsynth dpf-plugins-vst ardour ardour-lv2-plugins
+  amsynth dpf-plugins-vst ardour ardour-lv2-plugins lilv-utils sordi jalv jackd2 jack-capture
   python3 bsdutils util-linux valgrind
 )
 report=("${build[@]}" python3 python3-numpy python3-matplotlib python3-pil)

@@ -54,6 +54,7 @@ LIBRARIES = {
     "corvane_sound_design_text": "core",
     "corvane_editor": "editor",
     "corvane_lv2_ui": "lv2",
+    "corvane_lv2": "lv2",
     "corvane_render_lib": "corvane-render",
 }
 # Editor, host-window and Win32 names that have no place in the sound code.

@@ -17,7 +17,8 @@ if ! cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1; th
   exit 1
 fi
 for file in lib/vst/Corvane.so bin/corvane-render lib/lv2/Corvane.lv2/manifest.ttl \
-  lib/lv2/Corvane.lv2/corvane.ttl lib/lv2/Corvane.lv2/presets.ttl; do
+  lib/lv2/Corvane.lv2/corvane.ttl lib/lv2/Corvane.lv2/presets.ttl \
+  lib/lv2/Corvane.lv2/corvane.so; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 tool=$prefix/bin/corvane-render
@@ -26,5 +27,9 @@ cd "$prefix" || exit 1
 out=$("$tool" --info 2>&1) || fail "the installed tool did not find lib/vst/Corvane.so: $out"
 printf '%s\n' "$out" | grep -q "^file: $prefix/lib/vst/Corvane.so$" ||
   fail "the installed tool played another Corvane: $out"
+out=$(LV2_PATH=$prefix/lib/lv2:/usr/lib/lv2 "$tool" --lv2 urn:corvane:instrument --info 2>&1) ||
+  fail "the installed LV2 bundle is not found on the LV2 path: $out"
+printf '%s\n' "$out" | grep -q "^binary: file://$prefix/lib/lv2/Corvane.lv2/corvane.so$" ||
+  fail "the installed tool played another LV2 Corvane: $out"
 [ $status -eq 0 ] && echo "PASS: installed into lib/vst, lib/lv2 and bin"
 exit $status

@@ -1,7 +1,8 @@
 # The LV2 bundle: its description as the LV2 tools read it.
 if(NOT WIN32)
   add_test(NAME lv2_bundle_is_valid
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/validate_bundle.sh ${CORVANE_LV2_BUNDLE})
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/validate_bundle.sh ${CORVANE_LV2_BUNDLE}
+            urn:corvane:instrument 20)
   set_tests_properties(lv2_bundle_is_valid PROPERTIES SKIP_RETURN_CODE 77 LABELS lv2 TIMEOUT 120)
 endif()
 
@@ -11,4 +12,21 @@ if(NOT WIN32)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/install_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install_puts_the_plugins_where_hosts_look PROPERTIES
     LABELS lv2 TIMEOUT 120)
+endif()
+
+# A real-time host: jalv under a JACK server of its own, notes from
+# jack_midiseq, the output recorded by jack_capture. Not in the sanitizer
+# builds, whose libraries need their runtime in the host.
+if(NOT WIN32 AND NOT CORVANE_SANITIZE)
+  add_test(NAME lv2_plays_in_jalv_under_jack
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/jack_smoke.sh urn:corvane:instrument
+            ${CORVANE_LV2_BUNDLE} $<TARGET_FILE:corvane-render> midi_in out_left out_right)
+  set_tests_properties(lv2_plays_in_jalv_under_jack PROPERTIES
+    SKIP_RETURN_CODE 77 LABELS lv2 TIMEOUT 120)
+endif()
+
+# The plug-in in-process, through its descriptor.
+if(NOT WIN32)
+  corvane_test_suite(corvane_lv2_tests lv2 corvane_lv2)
+  target_sources(corvane_lv2_tests PRIVATE ${PROJECT_SOURCE_DIR}/lv2/plugin_entry.cpp)
 endif()

@@ -99,9 +99,12 @@ const std::map<std::string, std::function<void()>>& optionChecks() {
        }},
       {"--lv2",
        [] {
-         expectSays({"--plugin", kReasonableSynth, "--lv2", kReasonableSynthUri, "--info"},
-                    "name: ACE Reasonable Synth\n");
-         expectSays({"--lv2", kReasonableSynthUri, "--info"}, "format: LV2\n");
+         expectSays({"--plugin", CORVANE_LV2_BUNDLE, "--lv2", kCorvaneLv2Uri, "--info"},
+                    "name: Corvane\n");
+         const ToolResult r =
+             runTool({"--lv2", kCorvaneLv2Uri, "--list-programs"}, buildLv2PathEnvironment());
+         EXPECT_EQ(r.exitCode, 0) << r.output;
+         EXPECT_NE(r.output.find(" 12 Synth Brass 1\n"), std::string::npos) << r.output;
        }},
       {"--rate",
        [] {

@@ -33,6 +33,12 @@ target_compile_definitions(corvane_tools_tests PRIVATE
   CLAP_PROBE_DIR="${clap_probe_out}")
 add_dependencies(corvane_tools_tests corvane-render Corvane
   probe_entry probe_main_only probe_null_entry probe_no_entry probe_values clap_probe_0)
+if(NOT WIN32)
+  # Corvane's LV2 bundle, beside the VST 2.4 library it must sound like.
+  target_compile_definitions(corvane_tools_tests PRIVATE
+    CORVANE_LV2_BUNDLE="${CORVANE_LV2_BUNDLE}")
+  add_dependencies(corvane_tools_tests corvane_lv2_bundle)
+endif()
 
 # Runs a command and checks its exit code and output (see expect_run.cmake).
 function(corvane_tool_test name)

@@ -1,6 +1,7 @@
 // Runs the built corvane-render as a user would and captures what it prints.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -18,6 +19,11 @@ namespace render_test {
 // third-party LV2 plug-in.
 inline const char* const kReasonableSynth = "/usr/lib/lv2/reasonablesynth.lv2";
 inline const char* const kReasonableSynthUri = "https://community.ardour.org/node/7596";
+
+#ifdef CORVANE_LV2_BUNDLE
+// Corvane's own LV2 plug-in, as corvane-render names it by URI.
+inline const char* const kCorvaneLv2Uri = "urn:corvane:instrument";
+#endif
 
 struct ToolResult {
   int exitCode = -1;
@@ -70,6 +76,18 @@ inline std::string example(const std::string& name) {
 
 // In the test's own folder, which goes when the test ends.
 inline std::string scratch(const std::string& name) { return corvane::testing::scratchPath(name); }
+
+#ifdef CORVANE_LV2_BUNDLE
+// The environment of a tool run whose LV2 path finds the build's bundle and
+// the specifications: a scratch folder holding a link to the bundle (the
+// build tree's other folders would each be tried as a bundle).
+inline std::string buildLv2PathEnvironment() {
+  const std::string folder = scratch("lv2_path");
+  ::mkdir(folder.c_str(), 0755);
+  ::symlink(CORVANE_LV2_BUNDLE, (folder + "/Corvane.lv2").c_str());
+  return "LV2_PATH=" + folder + ":/usr/lib/lv2 ";
+}
+#endif
 
 inline render::WavData readWav(const std::string& path) {
   std::vector<uint8_t> bytes;
