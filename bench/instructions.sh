@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Instructions per output sample of renderBlock, counted by callgrind (no
-# timing noise), for every kernel kind this processor runs: eight held voices
-# of "Alto Sax", the first half second after their note-ons (22 blocks), the
-# 116 ms after their note-offs (5 blocks), and idle.
+# timing noise), for every kernel this processor and valgrind run: eight held
+# voices of "Alto Sax" (and one, two and four), the first half second after
+# eight note-ons (22 blocks), the 116 ms after their note-offs (5 blocks),
+# and idle.
 #
 #   bench/instructions.sh [--build DIR] [--blocks N]
 set -euo pipefail
@@ -24,18 +25,18 @@ command -v valgrind >/dev/null || { echo "instructions.sh: valgrind missing; ins
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-printf '%-8s %-8s %s\n' kernel case instructions/sample
-for scenario in held attack release idle; do
+printf '%-15s %-8s %s\n' kernel case instructions/sample
+for scenario in held held1 held2 held4 attack release idle; do
   case $scenario in attack) count=22 ;; release) count=5 ;; *) count=$blocks ;; esac
-  for kernel in scalar sse2 avx2 avx512; do
+  for kernel in scalar sse2 avx2-gathers avx2-loads avx512-gathers avx512-loads; do
     out=$scratch/$kernel-$scenario.out
     if ! valgrind --tool=callgrind --toggle-collect='*measuredRenders*' --callgrind-out-file="$out" \
       "$tool" "$kernel" "$scenario" "$count" >/dev/null 2>&1; then
-      printf '%-8s %-8s %s\n' "$kernel" "$scenario" "not run (this processor or valgrind lacks it)"
+      printf '%-15s %-8s %s\n' "$kernel" "$scenario" "not run (this processor or valgrind lacks it)"
       continue
     fi
     total=$(sed -n 's/^summary: //p; s/^totals: //p' "$out" | head -n 1)
     awk -v t="$total" -v n="$((count * 1024))" -v k="$kernel" -v s="$scenario" \
-      'BEGIN { printf "%-8s %-8s %.0f\n", k, s, t / n }'
+      'BEGIN { printf "%-15s %-8s %.0f\n", k, s, t / n }'
   done
 done

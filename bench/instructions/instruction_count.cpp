@@ -4,9 +4,9 @@
 // points callgrind's --toggle-collect at it and divides by the samples).
 //
 //   corvane_instruction_count KERNEL SCENARIO BLOCKS
-//   KERNEL: a word CORVANE_KERNEL takes; SCENARIO: held (eight voices, past their
-//   attacks), attack (eight voices from their note-ons), release (eight
-//   voices from their note-offs) or idle
+//   KERNEL: a word CORVANE_KERNEL takes; SCENARIO: held (eight voices, past
+//   their attacks), held1, held2, held4 (as many), attack (eight voices from
+//   their note-ons), release (eight voices from their note-offs) or idle
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,17 +29,31 @@ __attribute__((noinline)) void measuredRenders(PluginCore& core, float** outputs
 
 }  // namespace
 
+// The scenarios: how many notes of the chord, from their note-ons or held
+// past their attacks or released, or none.
+struct Scenario {
+  const char* name;
+  int notes;
+  int warmUp;    // blocks before the count
+  bool release;  // note-offs after the warm-up
+};
+constexpr Scenario kScenarios[] = {
+    {"held", 8, 40, false},  {"held1", 1, 40, false}, {"held2", 2, 40, false},
+    {"held4", 4, 40, false}, {"attack", 8, 0, false}, {"release", 8, 10, true},
+    {"idle", 0, 40, false},
+};
+
 int main(int argc, char** argv) {
-  const char* const scenarios[] = {"held", "attack", "release", "idle"};
-  int scenario = -1;
-  for (int k = 0; k < 4 && argc == 4; ++k) {
-    if (std::strcmp(argv[2], scenarios[k]) == 0) scenario = k;
+  const Scenario* scenario = nullptr;
+  for (const Scenario& s : kScenarios) {
+    if (argc == 4 && std::strcmp(argv[2], s.name) == 0) scenario = &s;
   }
   const int blocks = argc == 4 ? std::atoi(argv[3]) : 0;
-  if (argc != 4 || scenario < 0 || blocks <= 0) {
+  if (argc != 4 || scenario == nullptr || blocks <= 0) {
     std::fprintf(stderr,
-                 "usage: corvane_instruction_count KERNEL held|attack|release|idle BLOCKS\n"
-                 "KERNEL: a word CORVANE_KERNEL takes (scalar, sse2, avx2, avx2-loads, ...)\n");
+                 "usage: corvane_instruction_count KERNEL SCENARIO BLOCKS\n"
+                 "KERNEL: a word CORVANE_KERNEL takes (scalar, sse2, avx2, avx2-loads, ...)\n"
+                 "SCENARIO: held (eight voices), held1, held2, held4, attack, release, idle\n");
     return 2;
   }
   const SoundKernels* kernels = kernelNamed(argv[1]);
@@ -59,13 +73,10 @@ int main(int argc, char** argv) {
   std::vector<float> left(kBlockLimit), right(kBlockLimit);
   float* outputs[2] = {left.data(), right.data()};
   constexpr int16_t kChord[] = {48, 52, 55, 60, 64, 67, 71, 74};
-  if (scenario != 3) {
-    for (int16_t note : kChord) processMidi(core, 0x90, note, 100);
-  }
-  const int warmUp[] = {40, 0, 10, 40};
-  for (int k = 0; k < warmUp[scenario]; ++k) renderBlock(core, outputs, kBlockLimit);
-  if (scenario == 2) {
-    for (int16_t note : kChord) processMidi(core, 0x80, note, 0);
+  for (int k = 0; k < scenario->notes; ++k) processMidi(core, 0x90, kChord[k], 100);
+  for (int k = 0; k < scenario->warmUp; ++k) renderBlock(core, outputs, kBlockLimit);
+  if (scenario->release) {
+    for (int k = 0; k < scenario->notes; ++k) processMidi(core, 0x80, kChord[k], 0);
   }
   measuredRenders(core, outputs, blocks);
   teardownPluginCore(core);
