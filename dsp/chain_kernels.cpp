@@ -129,7 +129,9 @@ static_assert(takesEveryStepInOrder(),
 // stepBiquad's output side: the flush of the output pair, then the
 // recursion on the feed-forward part.
 inline float recurse(float feed, float a1, float a2, float& y1, float& y2) {
-  if (std::fabs(y1) < kFilterFloor && std::fabs(y2) < kFilterFloor) y1 = y2 = 0.0f;
+  if (std::fabs(y1) < kFilterFloor && std::fabs(y2) < kFilterFloor) [[unlikely]] {
+    y1 = y2 = 0.0f;
+  }
   const float y = feed - a1 * y1 - a2 * y2;
   y2 = y1;
   y1 = y;
@@ -169,22 +171,28 @@ void splitAndBandFeed(float* out1, int32_t n, BiquadRun& band, ChainScratch& s,
 template <bool kDelay, bool kDelayOnSide, bool kWalk>
 void bandDelayAndWalk(float* out1, float* out2, int32_t n, BiquadRun& band, LevelDelay& line,
                       ChainScratch& s, float& phase, float step) {
+  // Locals: the stores could alias what the references reach, which would
+  // put a store and a load into every step of the recursions.
+  const float a1 = band.a1;
+  const float a2 = band.a2;
   float y1 = band.y1;
   float y2 = band.y2;
   float levelSum = line.levelSum;
   int32_t position = line.position;
-  float* const written = s.delayHistory + line.lineLength;
+  const int32_t length = line.lineLength;
+  float walked = phase;
+  float* const written = s.delayHistory + length;
   for (int32_t i = 0; i < n; ++i) {
-    out2[i] = recurse(s.bandFeed[i], band.a1, band.a2, y1, y2);
+    out2[i] = recurse(s.bandFeed[i], a1, a2, y1, y2);
     if constexpr (kDelay) {
       written[i] = writeLevelDelay(line, levelSum, position, (kDelayOnSide ? out2 : out1)[i]);
       s.levelSums[i] = levelSum;
       s.delayPositions[i] = position;
-      if (++position == line.lineLength) position = 0;
+      if (++position == length) position = 0;
     }
     if constexpr (kWalk) {
-      s.phases[i] = phase;
-      phase = stepSweepOnce(phase, step);
+      s.phases[i] = walked;
+      walked = stepSweepOnce(walked, step);
     }
   }
   band.y1 = y1;
@@ -193,6 +201,7 @@ void bandDelayAndWalk(float* out1, float* out2, int32_t n, BiquadRun& band, Leve
     line.levelSum = levelSum;
     line.position = position;
   }
+  phase = walked;
 }
 
 template <bool kDelay, bool kDelayOnSide>
@@ -270,14 +279,29 @@ void mixAndHighFeed(const float* out1, const float* out2, float crossMix, int32_
 // stores is flushed already.
 void highAndLowPass(float* out1, int32_t n, BiquadRun& high, BiquadRun& low,
                     const ChainScratch& s) {
-  low.x1 = flushTiny(low.x1);
+  // Locals: the output stores could alias the filters' fields, which would
+  // put a store and a load into every step of both recursions.
+  const float ha1 = high.a1;
+  const float ha2 = high.a2;
+  float hy1 = high.y1;
+  float hy2 = high.y2;
+  const BiquadRun c = low;
+  float x1 = flushTiny(low.x1);
+  float x2 = low.x2;
+  float y1 = low.y1;
+  float y2 = low.y2;
   for (int32_t i = 0; i < n; ++i) {
-    const float x = flushTiny(recurse(s.highFeed[i], high.a1, high.a2, high.y1, high.y2));
-    out1[i] =
-        recurse(low.b0 * x + low.b1 * low.x1 + low.b2 * low.x2, low.a1, low.a2, low.y1, low.y2);
-    low.x2 = low.x1;
-    low.x1 = x;
+    const float x = flushTiny(recurse(s.highFeed[i], ha1, ha2, hy1, hy2));
+    out1[i] = recurse(c.b0 * x + c.b1 * x1 + c.b2 * x2, c.a1, c.a2, y1, y2);
+    x2 = x1;
+    x1 = x;
   }
+  high.y1 = hy1;
+  high.y2 = hy2;
+  low.x1 = x1;
+  low.x2 = x2;
+  low.y1 = y1;
+  low.y2 = y2;
 }
 
 // runEffectChain's steps for one stretch (n <= kChainBlock), in the loops

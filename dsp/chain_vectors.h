@@ -94,13 +94,26 @@ struct ChainVectorBody {
     constexpr int32_t kLastTap = kEnsembleTaps - 1;
     for (int32_t i = 0; i < count; i += S::kLanes) {
       const I c = S::loadi(e.tapIndices + i);
-      const F last = c + 1 > kLastTap;
-      const I nearDelay = S::lookUpInt(e.taps, c);
-      const I farDelay = S::lookUpInt(e.taps, S::selecti(last, S::set1i(kLastTap), c + 1));
-      const I written = S::set1i(e.first - i) - S::laneIndices();
-      const F w = S::load(e.nearWeights + i) * S::lookUp(e.history, written + nearDelay);
-      const F far = w + S::load(e.farWeights + i) * S::lookUp(e.history, written + farDelay);
-      S::store(out + i, S::select(last, w, far));
+      const int32_t c0 = e.tapIndices[i];
+      F near;
+      F far;
+      F last;
+      if (S::mask(c == c0) == (1 << S::kLanes) - 1 && c0 + 1 <= kLastTap) {
+        // One tap through the group (it moves every few hundred samples):
+        // each read is the history run backwards from one place.
+        near = S::loadReversed(e.history + e.first - i + e.taps[c0] - (S::kLanes - 1));
+        far = S::loadReversed(e.history + e.first - i + e.taps[c0 + 1] - (S::kLanes - 1));
+        last = S::asMask(S::set1i(0));
+      } else {
+        last = c + 1 > kLastTap;
+        const I nearDelay = S::lookUpInt(e.taps, c);
+        const I farDelay = S::lookUpInt(e.taps, S::selecti(last, S::set1i(kLastTap), c + 1));
+        const I written = S::set1i(e.first - i) - S::laneIndices();
+        near = S::lookUp(e.history, written + nearDelay);
+        far = S::lookUp(e.history, written + farDelay);
+      }
+      const F w = S::load(e.nearWeights + i) * near;
+      S::store(out + i, S::select(last, w, w + S::load(e.farWeights + i) * far));
     }
     return count;
   }

@@ -140,6 +140,11 @@ struct Avx2 {
     t1 = {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
   }
 
+  // p[7], p[6], ..., p[0]: eight floats in the lanes in reverse.
+  static F loadReversed(const float* p) {
+    return {
+        _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0))};
+  }
   // table[i] of every lane, eight plain loads.
   static F lookUp(const float* table, I index) {
     int32_t at[8];
@@ -150,8 +155,8 @@ struct Avx2 {
   static I lookUpInt(const int32_t* table, I index) {
     int32_t at[8];
     storei(at, index);
-    return {_mm256_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]],
-                              table[at[4]], table[at[5]], table[at[6]], table[at[7]])};
+    return {_mm256_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]], table[at[4]],
+                              table[at[5]], table[at[6]], table[at[7]])};
   }
 
   // Four 64-bit elements at table + 4 x index. GCC drops the zeroed source

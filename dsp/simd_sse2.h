@@ -130,6 +130,11 @@ struct Sse2 {
           _mm_shuffle_ps(l45, l67, _MM_SHUFFLE(3, 1, 3, 1))};
   }
 
+  // p[7], p[6], ..., p[0]: eight floats in the lanes in reverse.
+  static F loadReversed(const float* p) {
+    return {_mm_shuffle_ps(_mm_loadu_ps(p + 4), _mm_loadu_ps(p + 4), _MM_SHUFFLE(0, 1, 2, 3)),
+            _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p), _MM_SHUFFLE(0, 1, 2, 3))};
+  }
   // table[i] of every lane, eight plain loads.
   static F lookUp(const float* table, I index) {
     alignas(16) int32_t at[8];
