@@ -33,7 +33,8 @@ struct ChainScratch {
   float bandFeed[kChainBlock];         // its b0 x + b1 x1 + b2 x2
   float levelSums[kChainBlock];        // the level delay's running sum after each write
   int32_t delayPositions[kChainBlock];
-  float delayHistory[kLongestDelayLine + kChainBlock];  // the line's content, then each write
+  // The line's content, then each write (and one more, for pair reads).
+  float delayHistory[kLongestDelayLine + kChainBlock + 1];
   float phases[kChainBlock];
   int32_t taps[kChainBlock];
   float nearAngles[kChainBlock];

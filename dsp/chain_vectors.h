@@ -71,10 +71,15 @@ struct ChainVectorBody {
       p = S::select(p < 0.0f, p + lengthF, p);
       p = (p >= 0.0f) & (p < lengthF) & p;
       const I q = S::truncate(p);
-      const I next = S::selecti(q + 1 == length, S::set1i(0), q + 1);
-      const I written = S::laneIndices() + (length + i);
-      const F here = S::lookUp(d.history, written - back(position, q, length));
-      const F there = S::lookUp(d.history, written - back(position, next, length));
+      // Position q + 1 (or 0 after the last) was written one sample before
+      // q, so the two sit side by side in the history: one pair read. Only
+      // where q is the position just written is the other the line's oldest
+      // sample, length - 1 writes back, which is history[i + 1] (+ lane).
+      F here;
+      F beside;
+      S::pairs(d.history, S::laneIndices() + (length + i) - back(position, q, length), here,
+               beside);
+      const F there = S::select(q == position, S::load(d.history + i + 1), beside);
       S::store(out + i, here + (there - here) * (p - S::toFloat(q)));
     }
     return count;
