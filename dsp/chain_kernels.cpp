@@ -34,17 +34,17 @@ uint32_t bitsOf(float x) {
   return b;
 }
 
-// True when every value is +0 (not -0, which would not stay silence); two
+// True when every value is +0 (not -0, which would not stay silence); eight
 // at a time, the bits of each pair as one word.
 bool allPositiveZero(const float* values, int32_t n) {
   uint64_t any = 0;
   int32_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    uint64_t pair;
-    std::memcpy(&pair, values + i, sizeof pair);
-    any |= pair;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t words[4];
+    std::memcpy(words, values + i, sizeof words);
+    any |= words[0] | words[1] | words[2] | words[3];
   }
-  if (i < n) any |= bitsOf(values[i]);
+  for (; i < n; ++i) any |= bitsOf(values[i]);
   return any == 0;
 }
 
@@ -234,7 +234,12 @@ void delayReads(LevelDelay& line, float* path, int32_t n, ChainScratch& s,
 // position on), and the ring left as runEnsemble leaves it.
 void ensembleOver(Ensemble& e, float* path, int32_t n, ChainScratch& s,
                   const ChainVectors& vectors) {
-  vectors.sweep({s.phases, s.taps, s.nearAngles, s.farAngles, s.nearWeights, s.farWeights}, n);
+  // Whole groups of lanes: the sweep reads and writes only the scratch, and a
+  // phase of 0 beyond the stretch keeps a short stretch's last samples off the
+  // scalar cosine (kChainBlock is a whole number of groups).
+  const int32_t padded = (n + kChainGroup - 1) / kChainGroup * kChainGroup;
+  for (int32_t i = n; i < padded; ++i) s.phases[i] = 0.0f;
+  vectors.sweep({s.phases, s.taps, s.nearAngles, s.farAngles, s.nearWeights, s.farWeights}, padded);
   const int32_t ring = e.ringLength;
   const int32_t writePos = e.writePos;
   float* const history = s.ensembleHistory;

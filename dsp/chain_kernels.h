@@ -20,6 +20,8 @@
 namespace corvane {
 
 constexpr int32_t kChainBlock = 1024;  // samples whose cosines are prepared at once
+constexpr int32_t kChainGroup = 8;     // the widest group of lanes a chain kernel takes
+static_assert(kChainBlock % kChainGroup == 0);
 // The longest level-delay line and ensemble ring the fast chain keeps the
 // history of (at the highest served rate, 384 kHz, the line reaches 491 and
 // the ring 990 samples); longer ones go to runEffectChain.

@@ -158,7 +158,8 @@ int loadLanes(const Engine& engine, VoiceScratch& s) {
     lanes.curve = voice.envelopes[0].riseCurve;
     lanes.curveSize = voice.envelopes[0].riseCurveSize;
   }
-  for (int lane = count; lane < kLanes; ++lane) clearLane(s, lane);
+  for (int lane = count; lane < s.usedLanes; ++lane) clearLane(s, lane);
+  s.usedLanes = count;
   lanes.carrier = engine.carrierTable;
   lanes.modulator = engine.modulatorTable;
   lanes.lfo = engine.lfoTable;

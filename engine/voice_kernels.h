@@ -69,6 +69,7 @@ struct LaneSource {
 struct VoiceScratch {
   VoiceLanes lanes;
   LaneSource sources[kLanes];
+  int32_t usedLanes;  // lanes from this one on hold zeros
   float bend[kLaneBlock];
   float gain[kLaneBlock];
   float envelope[3][kPassLength][kLanes];
