@@ -18,6 +18,7 @@
 
 #include "dsp/angles.h"
 #include "dsp/fast_cosine.h"
+#include "dsp/lane_block.h"
 
 namespace corvane {
 namespace {
@@ -57,36 +58,10 @@ struct CosineBody {
     return V::sameFloat(y - spread, y + spread) & V::bits(inside);
   }
 
+  static float scalar(float x) { return cosSingleOutOfLine(x); }
+
   static int32_t run(const float* x, float* out, int32_t n) {
-    constexpr int kAll = (1 << V::kLanes) - 1;
-    int32_t fallbacks = 0;
-    int32_t i = 0;
-    // Two groups per step, so that the processor overlaps their chains.
-    for (; i + 2 * V::kLanes <= n; i += 2 * V::kLanes) {
-      const int first = evaluate(x + i, out + i);
-      const int second = evaluate(x + i + V::kLanes, out + i + V::kLanes);
-      if ((first & second) != kAll) {
-        const int certain = first | (second << V::kLanes);
-        for (int k = 0; k < 2 * V::kLanes; ++k) {
-          if (((certain >> k) & 1) == 0) {
-            out[i + k] = cosSingleOutOfLine(x[i + k]);
-            ++fallbacks;
-          }
-        }
-      }
-    }
-    if (i + V::kLanes <= n) {
-      const int certain = evaluate(x + i, out + i);
-      for (int k = 0; k < V::kLanes; ++k) {
-        if (((certain >> k) & 1) == 0) {
-          out[i + k] = cosSingleOutOfLine(x[i + k]);
-          ++fallbacks;
-        }
-      }
-      i += V::kLanes;
-    }
-    for (; i < n; ++i, ++fallbacks) out[i] = cosSingleOutOfLine(x[i]);
-    return fallbacks;
+    return runLaneBlock<V, CosineBody>(x, out, n);
   }
 };
 

@@ -189,7 +189,8 @@ struct Avx2Loads : Avx2 {
   }
 };
 
-// Four double lanes, for the cosine (dsp/fast_cosine_body.h).
+// Four double lanes, for the cosine and the sine (dsp/fast_cosine_body.h,
+// dsp/fast_sine_body.h).
 struct Avx2Double {
   static constexpr int kLanes = 4;
   struct D {
@@ -201,6 +202,8 @@ struct Avx2Double {
   // Rounded to float as a C++ cast rounds.
   static void storeNarrowed(float* p, D a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a.v)); }
   static D set1(double x) { return {_mm256_set1_pd(x)}; }
+  // 0, 1, 2, 3: each lane's place.
+  static D laneIndices() { return {_mm256_setr_pd(0.0, 1.0, 2.0, 3.0)}; }
   static D abs(D a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
   static D negate(D a) { return {_mm256_xor_pd(_mm256_set1_pd(-0.0), a.v)}; }
   static D ge(D a, D b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }
@@ -212,6 +215,13 @@ struct Avx2Double {
   // Lanes where a and b round to the same float.
   static int sameFloat(D a, D b) {
     return _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(a.v), _mm256_cvtpd_ps(b.v)));
+  }
+  static D bitXor(D a, D b) { return {_mm256_xor_pd(a.v, b.v)}; }
+  // The sign bits alone.
+  static D signBit(D a) { return {_mm256_and_pd(_mm256_set1_pd(-0.0), a.v)}; }
+  // The lowest bit of each lane moved to its sign bit, every other bit 0.
+  static D lowBitToSign(D a) {
+    return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(a.v), 63))};
   }
 };
 

@@ -1,8 +1,8 @@
-// Eight double lanes in one AVX-512 register, for the cosine of the files
-// built with -mavx512* (dsp/fast_cosine_body.h); their float work uses the
-// eight lanes of dsp/simd_avx2.h, which the compiler then encodes with the
-// AVX-512 forms (mask registers, three-way logic). Same rules as there: only
-// the basic IEEE operations, internal linkage.
+// Eight double lanes in one AVX-512 register, for the cosine and the sine of
+// the files built with -mavx512* (dsp/fast_cosine_body.h, dsp/fast_sine_body.h);
+// their float work uses the eight lanes of dsp/simd_avx2.h, which the
+// compiler then encodes with the AVX-512 forms (mask registers, three-way
+// logic). Same rules as there: only the basic IEEE operations, internal linkage.
 #pragma once
 
 #if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512DQ__)
@@ -32,6 +32,8 @@ struct Avx512Double {
   // Rounded to float as a C++ cast rounds.
   static void storeNarrowed(float* p, D a) { _mm256_storeu_ps(p, narrowed(a)); }
   static D set1(double x) { return {_mm512_set1_pd(x)}; }
+  // 0, 1, ..., 7: each lane's place.
+  static D laneIndices() { return {_mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0)}; }
   static D abs(D a) { return {_mm512_abs_pd(a.v)}; }
   static D negate(D a) {
     return {_mm512_castsi512_pd(
@@ -44,6 +46,19 @@ struct Avx512Double {
   // Lanes where a and b round to the same float.
   static int sameFloat(D a, D b) {
     return _mm256_cmp_ps_mask(narrowed(a), narrowed(b), _CMP_EQ_OQ);
+  }
+  static D bitXor(D a, D b) {
+    return {
+        _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v), _mm512_castpd_si512(b.v)))};
+  }
+  // The sign bits alone.
+  static D signBit(D a) {
+    return {_mm512_castsi512_pd(
+        _mm512_and_si512(_mm512_castpd_si512(a.v), _mm512_set1_epi64(INT64_MIN)))};
+  }
+  // The lowest bit of each lane moved to its sign bit, every other bit 0.
+  static D lowBitToSign(D a) {
+    return {_mm512_castsi512_pd(_mm512_maskz_slli_epi64(kAll, _mm512_castpd_si512(a.v), 63))};
   }
 };
 

@@ -156,7 +156,8 @@ struct Sse2 {
   }
 };
 
-// Two double lanes, for the cosine (dsp/fast_cosine_body.h).
+// Two double lanes, for the cosine and the sine (dsp/fast_cosine_body.h,
+// dsp/fast_sine_body.h).
 struct Sse2Double {
   static constexpr int kLanes = 2;
   struct D {
@@ -172,6 +173,8 @@ struct Sse2Double {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
   }
   static D set1(double x) { return {_mm_set1_pd(x)}; }
+  // 0, 1: each lane's place.
+  static D laneIndices() { return {_mm_setr_pd(0.0, 1.0)}; }
   static D abs(D a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
   static D negate(D a) { return {_mm_xor_pd(_mm_set1_pd(-0.0), a.v)}; }
   static D ge(D a, D b) { return {_mm_cmpge_pd(a.v, b.v)}; }
@@ -183,6 +186,13 @@ struct Sse2Double {
   // Lanes where a and b round to the same float.
   static int sameFloat(D a, D b) {
     return _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(a.v), _mm_cvtpd_ps(b.v))) & 0x3;
+  }
+  static D bitXor(D a, D b) { return {_mm_xor_pd(a.v, b.v)}; }
+  // The sign bits alone.
+  static D signBit(D a) { return {_mm_and_pd(_mm_set1_pd(-0.0), a.v)}; }
+  // The lowest bit of each lane moved to its sign bit, every other bit 0.
+  static D lowBitToSign(D a) {
+    return {_mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(a.v), 63))};
   }
 };
 

@@ -1,5 +1,6 @@
 #include "dsp/wavetable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/numeric.h"
@@ -22,19 +23,34 @@ constexpr float kPeakTarget = 0.95f;
 // application within a millisecond at 44.1 kHz and a few at 384 kHz. The
 // factory programs stack at most five partials, all far below half a cycle.
 constexpr int32_t kMaxPartialsWalked = 1024;
-constexpr int32_t kMaxPartialsSummed = 8;
 
 // Per-sample angle in double, rounded to single, as every shape forms it.
 inline float perSampleAngle(double cyclesTimesTwoPi, int32_t length) {
   return static_cast<float>(cyclesTimesTwoPi / static_cast<double>(length));
 }
 
-void pmSine(const WaveComponent& c, int32_t lc, float* s) {
+// The sines of a stretch of arguments at a time, on the stack: angles[j] is
+// formed by the caller for j < count, then values[j] = sinSingle(angles[j]).
+struct SineStretch {
+  static constexpr int32_t kLength = 256;
+  float angles[kLength];
+  float values[kLength];
+};
+
+void pmSine(const WaveComponent& c, int32_t lc, float* s, const TableSines& sines) {
   const float m = perSampleAngle(kTwoPi * static_cast<double>(c.shape[0]), lc);
   const float d = static_cast<float>(kTwoPi * static_cast<double>(c.shape[1]));
   const float w = perSampleAngle(kTwoPi, lc);
-  for (int32_t i = 0; i < lc; ++i) s[i] = sinSingle(static_cast<float>(i) * m) * d;
-  for (int32_t i = 0; i < lc; ++i) s[i] = sinSingle(static_cast<float>(i) * w + s[i]);
+  SineStretch t;
+  for (int32_t start = 0; start < lc; start += SineStretch::kLength) {
+    const int32_t count = std::min(SineStretch::kLength, lc - start);
+    for (int32_t j = 0; j < count; ++j) t.angles[j] = static_cast<float>(start + j) * m;
+    sines.block(t.angles, t.values, count);
+    for (int32_t j = 0; j < count; ++j) {
+      t.angles[j] = static_cast<float>(start + j) * w + t.values[j] * d;
+    }
+    sines.block(t.angles, s + start, count);
+  }
 }
 
 // One trapezoid stage: value(j, n) for j = 0 .. n-1, stopping at the end of the cycle.
@@ -87,7 +103,7 @@ bool trapezoid(const WaveComponent& c, int32_t lc, float* s, bool cosine) {
 }
 
 // Returns false when the count is negative and the component adds nothing.
-bool partialStack(const WaveComponent& c, int32_t lc, float* s) {
+bool partialStack(const WaveComponent& c, int32_t lc, float* s, const TableSines& sines) {
   for (int32_t i = 0; i < lc; ++i) s[i] = 0.0f;
   int32_t count = truncToInt32(c.shape[2]);
   if (count < 0) return false;
@@ -100,8 +116,7 @@ bool partialStack(const WaveComponent& c, int32_t lc, float* s) {
   for (int32_t p = 0; p < count && summed < kMaxPartialsSummed; ++p) {
     // Not a number, an infinity and every ratio past half the cycle fail this.
     if (std::fabs(ratio) * 2.0f <= cycle) {
-      const float step = perSampleAngle(kTwoPi * static_cast<double>(ratio), lc);
-      for (int32_t i = 0; i < lc; ++i) s[i] += amplitude * sinSingle(static_cast<float>(i) * step);
+      sines.addPartial(s, lc, perSampleAngle(kTwoPi * static_cast<double>(ratio), lc), amplitude);
       ++summed;
     }
     ratio += c.shape[1];
@@ -109,13 +124,20 @@ bool partialStack(const WaveComponent& c, int32_t lc, float* s) {
   return true;
 }
 
-void steppedSine(const WaveComponent& c, int32_t lc, float* s) {
+// Each step holds the sine of its first position: every position's sine is
+// taken, and the held ones are then overwritten.
+void steppedSine(const WaveComponent& c, int32_t lc, float* s, const TableSines& sines) {
   const float step = perSampleAngle(kTwoPi * static_cast<double>(c.shape[0]), lc);
   const float hold = c.shape[1];
+  SineStretch t;
+  for (int32_t start = 0; start < lc; start += SineStretch::kLength) {
+    const int32_t count = std::min(SineStretch::kLength, lc - start);
+    for (int32_t j = 0; j < count; ++j) t.angles[j] = static_cast<float>(start + j) * step;
+    sines.block(t.angles, s + start, count);
+  }
   int32_t i = 0;
   while (i < lc) {
-    const float v = sinSingle(static_cast<float>(i) * step);
-    s[i] = v;
+    const float v = s[i];
     if (hold > 0.0f) {
       int32_t copies = 0;
       while (i + 1 < lc) {
@@ -129,19 +151,19 @@ void steppedSine(const WaveComponent& c, int32_t lc, float* s) {
 }
 
 // Generates one cycle into the scratch; false when this cycle adds nothing.
-bool generateCycle(const WaveComponent& c, int32_t lc, float* s) {
+bool generateCycle(const WaveComponent& c, int32_t lc, float* s, const TableSines& sines) {
   switch (c.kind) {
     case PmSine:
-      pmSine(c, lc, s);
+      pmSine(c, lc, s, sines);
       return true;
     case LinearTrapezoid:
       return trapezoid(c, lc, s, false);
     case CosineTrapezoid:
       return trapezoid(c, lc, s, true);
     case PartialStack:
-      return partialStack(c, lc, s);
+      return partialStack(c, lc, s, sines);
     case SteppedSine:
-      steppedSine(c, lc, s);
+      steppedSine(c, lc, s, sines);
       return true;
     default:
       return false;
@@ -167,7 +189,8 @@ void clearTable(float* table, int32_t n) {
   for (int32_t i = 0; i < n; ++i) table[i] = 0.0f;
 }
 
-void addWaveComponent(const WaveComponent& component, int32_t n, float* table, float* scratch) {
+void addWaveComponent(const WaveComponent& component, int32_t n, float* table, float* scratch,
+                      const TableSines& sines) {
   if (table == nullptr || scratch == nullptr || n <= 0) return;
   if (component.kind < PmSine || component.kind > SteppedSine) return;
   int32_t repeats = component.repeats < 0 ? -int32_t{component.repeats} : component.repeats;
@@ -177,7 +200,7 @@ void addWaveComponent(const WaveComponent& component, int32_t n, float* table, f
   int32_t start = 0;
   for (int32_t cycle = 0; cycle < repeats; ++cycle) {
     const int32_t lc = cycle + 1 < repeats ? length : n - length * (repeats - 1);
-    if (lc > 0 && generateCycle(component, lc, scratch)) {
+    if (lc > 0 && generateCycle(component, lc, scratch, sines)) {
       for (int32_t i = 0; i < lc; ++i) table[start + i] += scratch[i] * component.level;
     }
     start += lc;
@@ -216,19 +239,20 @@ void normaliseTable(int32_t n, float* table) {
 }
 
 void buildCarrierTable(const WaveComponent components[3], int8_t windowAmount, float* table,
-                       int32_t n, float* scratch) {
+                       int32_t n, float* scratch, const TableSines& sines) {
   if (table == nullptr || n <= 0) return;
   clearTable(table, n);
-  for (int k = 0; k < 3; ++k) addWaveComponent(components[k], n, table, scratch);
+  for (int k = 0; k < 3; ++k) addWaveComponent(components[k], n, table, scratch, sines);
   taperTable(n, table, windowAmount);
   normaliseTable(n, table);
   silenceIfNotFinite(table, n);
 }
 
-void buildModulatorTable(const WaveComponent& component, float* table, int32_t n, float* scratch) {
+void buildModulatorTable(const WaveComponent& component, float* table, int32_t n, float* scratch,
+                         const TableSines& sines) {
   if (table == nullptr || n <= 0) return;
   clearTable(table, n);
-  addWaveComponent(component, n, table, scratch);
+  addWaveComponent(component, n, table, scratch, sines);
   silenceIfNotFinite(table, n);
 }
 

@@ -42,16 +42,17 @@ void voicesThrough(Engine& engine, float* mix, int32_t n) {
 
 // In the order kernelAt counts them: the kind, then gathers before loads.
 const SoundKernels kAllKernels[kKernelCount] = {
-    {KernelKind::scalar, TableReads::loads, "scalar", renderVoices, scalarChain},
-    {KernelKind::sse2, TableReads::loads, "sse2", voicesThrough<kVoicePassesSse2>, sse2Chain},
+    {KernelKind::scalar, TableReads::loads, "scalar", renderVoices, scalarChain, kScalarTableSines},
+    {KernelKind::sse2, TableReads::loads, "sse2", voicesThrough<kVoicePassesSse2>, sse2Chain,
+     kSse2TableSines},
     {KernelKind::avx2, TableReads::gathers, "avx2-gathers", voicesThrough<kVoicePassesGathersAvx2>,
-     avx2Chain},
+     avx2Chain, kAvx2TableSines},
     {KernelKind::avx2, TableReads::loads, "avx2-loads", voicesThrough<kVoicePassesLoadsAvx2>,
-     avx2Chain},
+     avx2Chain, kAvx2TableSines},
     {KernelKind::avx512, TableReads::gathers, "avx512-gathers",
-     voicesThrough<kVoicePassesGathersAvx512>, avx512Chain},
+     voicesThrough<kVoicePassesGathersAvx512>, avx512Chain, kAvx512TableSines},
     {KernelKind::avx512, TableReads::loads, "avx512-loads", voicesThrough<kVoicePassesLoadsAvx512>,
-     avx512Chain},
+     avx512Chain, kAvx512TableSines},
 };
 constexpr const char* kKindNames[kKernelKinds] = {"scalar", "sse2", "avx2", "avx512"};
 

@@ -7,17 +7,19 @@
 // Every fast path is built for each instruction set the same way:
 // - One body, a template over a lane type, in an anonymous namespace
 //   (engine/voice_pass.h over the float lanes of dsp/simd_sse2.h and
-//   dsp/simd_avx2.h; dsp/fast_cosine_body.h over their double lanes). All it
-//   compiles has internal linkage, so the linker never merges an AVX2 copy of
-//   a function with the baseline one that older processors run.
+//   dsp/simd_avx2.h; dsp/fast_cosine_body.h and dsp/fast_sine_body.h over
+//   their double lanes). All it compiles has internal linkage, so the linker
+//   never merges an AVX2 copy of a function with the baseline one that older
+//   processors run.
 // - One short file per instruction set instantiates the body behind a plain
 //   function named after the set (runVoicePassAvx2 in voice_pass_avx2.cpp).
 //   The file's suffix gives its flags (cmake/PlatformSources.cmake): _avx2 is
 //   built with -mavx2 -mno-fma, _avx512 with -mavx512f/vl/dq/bw, both with
 //   -ffp-contract=off and, for MinGW, unaligned vector moves only.
 // - What a body needs of the scalar code it calls out of line, compiled for
-//   the baseline (reducePositionOutOfLine, cosSingleOutOfLine): it must not
-//   compile its own copy of an inline function.
+//   the baseline (reducePositionOutOfLine, cosSingleOutOfLine,
+//   sinSingleOutOfLine): it must not compile its own copy of an inline
+//   function.
 // - sound_kernels.cpp lists every kind's entry points in one table and picks
 //   a row once, when the module loads, by cpuid and xgetbv
 //   (dsp/processor_features.h); nothing is decided on the audio thread.
@@ -25,14 +27,15 @@
 // operations, each the instruction the scalar code compiles to, never FMA),
 // the files that instantiate each body, its KernelKind, its row in the table
 // and its processor test. The tests need nothing new: the lockstep, the
-// render digests, the exhaustive cosine test and the AVX-object check
-// (tests/sound/check_avx_objects.cmake) take every kind of kAllKernelKinds
-// the processor runs; run them natively and under Wine.
+// render digests, the exhaustive cosine and sine tests and the AVX-object
+// check (tests/sound/check_avx_objects.cmake) take every kind of
+// kAllKernelKinds the processor runs; run them natively and under Wine.
 #pragma once
 
 #include <cstdint>
 
 #include "dsp/effect_chain.h"
+#include "dsp/fast_sine.h"
 
 namespace corvane {
 
@@ -59,6 +62,8 @@ struct SoundKernels {
   // runEffectChain's contract (dsp/effect_chain.h) on the engine's stages.
   void (*runChain)(Engine& engine, const ChainStages& stages, const ChainRouting& routing,
                    float* out1, float* out2, int32_t n);
+  // The sines of the wavetable builds (dsp/fast_sine.h), off the audio path.
+  TableSines tableSines;
 };
 
 // Every kernel: scalar, sse2, then gathers and loads for avx2 and for avx512.

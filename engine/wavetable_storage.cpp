@@ -5,6 +5,7 @@
 
 #include "dsp/storage.h"
 #include "dsp/wavetable.h"
+#include "engine/sound_kernels.h"
 
 namespace corvane {
 
@@ -12,6 +13,12 @@ namespace {
 
 float* newTable(int32_t n) { return allocateArray<float>(static_cast<std::size_t>(n)); }
 float* newWavetable(int32_t n) { return newTable(n + kTableSpareEntries); }
+
+// The engine's own kind of sines, so that a scalar engine builds with the
+// scalar code alone.
+const TableSines& sinesOf(const Engine& engine) {
+  return engine.kernels != nullptr ? engine.kernels->tableSines : kScalarTableSines;
+}
 
 }  // namespace
 
@@ -51,15 +58,15 @@ bool buildSpareCarrier(Engine& engine, const ProgramRecord& program, int8_t wind
                        int32_t n) {
   if (engine.spareCarrierTable == nullptr || n <= 0) return false;
   buildCarrierTable(program.carrierComponents, windowAmount, engine.spareCarrierTable, n,
-                    engine.waveScratch);
+                    engine.waveScratch, sinesOf(engine));
   repeatFirstEntry(engine.spareCarrierTable, n);
   return true;
 }
 
 bool buildSpareModulator(Engine& engine, const ProgramRecord& program, int32_t n) {
   if (engine.spareModulatorTable == nullptr || n <= 0) return false;
-  buildModulatorTable(program.modulatorComponent, engine.spareModulatorTable, n,
-                      engine.waveScratch);
+  buildModulatorTable(program.modulatorComponent, engine.spareModulatorTable, n, engine.waveScratch,
+                      sinesOf(engine));
   repeatFirstEntry(engine.spareModulatorTable, n);
   return true;
 }
