@@ -17,10 +17,10 @@ int indexNamed(const char* name) {
 }
 
 TEST(SoundKernels, EnvironmentChoosesOnlyWhatItNamesAndTheProcessorRuns) {
-  constexpr TableReads loadsFaster[kKernelKinds] = {TableReads::loads, TableReads::loads,
-                                                    TableReads::loads, TableReads::loads};
-  constexpr TableReads gathersFaster[kKernelKinds] = {TableReads::loads, TableReads::loads,
-                                                      TableReads::gathers, TableReads::gathers};
+  constexpr TableReads kLoadsFaster[kKernelKinds] = {TableReads::loads, TableReads::loads,
+                                                     TableReads::loads, TableReads::loads};
+  constexpr TableReads kGathersFaster[kKernelKinds] = {TableReads::loads, TableReads::loads,
+                                                       TableReads::gathers, TableReads::gathers};
   struct Case {
     const char* asked;
     KernelKind best;
@@ -29,28 +29,28 @@ TEST(SoundKernels, EnvironmentChoosesOnlyWhatItNamesAndTheProcessorRuns) {
   };
   const std::string longWord(5000, 's');
   const Case cases[] = {
-      {nullptr, KernelKind::avx2, gathersFaster, "avx2-gathers"},
-      {nullptr, KernelKind::avx512, loadsFaster, "avx512-loads"},
-      {"scalar", KernelKind::avx2, gathersFaster, "scalar"},
-      {"sse2", KernelKind::avx2, gathersFaster, "sse2"},
-      {"avx2", KernelKind::avx2, loadsFaster, "avx2-loads"},
-      {"avx2", KernelKind::sse2, gathersFaster, "sse2"},  // not on this processor: the best below
-      {"scalar", KernelKind::sse2, gathersFaster, "scalar"},
-      {"", KernelKind::avx2, gathersFaster, "avx2-gathers"},
-      {"AVX2", KernelKind::sse2, gathersFaster, "sse2"},
-      {"scalar ", KernelKind::avx2, gathersFaster, "avx2-gathers"},
-      {"avx512", KernelKind::avx2, gathersFaster, "avx2-gathers"},
-      {"avx512", KernelKind::avx512, gathersFaster, "avx512-gathers"},
-      {"avx2", KernelKind::avx512, gathersFaster, "avx2-gathers"},
-      {"avx1024", KernelKind::avx512, loadsFaster, "avx512-loads"},
-      {longWord.c_str(), KernelKind::avx2, gathersFaster, "avx2-gathers"},
+      {nullptr, KernelKind::avx2, kGathersFaster, "avx2-gathers"},
+      {nullptr, KernelKind::avx512, kLoadsFaster, "avx512-loads"},
+      {"scalar", KernelKind::avx2, kGathersFaster, "scalar"},
+      {"sse2", KernelKind::avx2, kGathersFaster, "sse2"},
+      {"avx2", KernelKind::avx2, kLoadsFaster, "avx2-loads"},
+      {"avx2", KernelKind::sse2, kGathersFaster, "sse2"},  // not on this processor: the best below
+      {"scalar", KernelKind::sse2, kGathersFaster, "scalar"},
+      {"", KernelKind::avx2, kGathersFaster, "avx2-gathers"},
+      {"AVX2", KernelKind::sse2, kGathersFaster, "sse2"},
+      {"scalar ", KernelKind::avx2, kGathersFaster, "avx2-gathers"},
+      {"avx512", KernelKind::avx2, kGathersFaster, "avx2-gathers"},
+      {"avx512", KernelKind::avx512, kGathersFaster, "avx512-gathers"},
+      {"avx2", KernelKind::avx512, kGathersFaster, "avx2-gathers"},
+      {"avx1024", KernelKind::avx512, kLoadsFaster, "avx512-loads"},
+      {longWord.c_str(), KernelKind::avx2, kGathersFaster, "avx2-gathers"},
       // A named way of reading holds whichever is faster, and below the kind asked for.
-      {"avx2-loads", KernelKind::avx512, gathersFaster, "avx2-loads"},
-      {"avx2-gathers", KernelKind::avx2, loadsFaster, "avx2-gathers"},
-      {"avx512-loads", KernelKind::avx2, gathersFaster, "avx2-loads"},
-      {"avx512-gathers", KernelKind::avx512, loadsFaster, "avx512-gathers"},
-      {"avx512-loads", KernelKind::sse2, gathersFaster, "sse2"},
-      {"avx2-load", KernelKind::avx2, loadsFaster, "avx2-loads"},
+      {"avx2-loads", KernelKind::avx512, kGathersFaster, "avx2-loads"},
+      {"avx2-gathers", KernelKind::avx2, kLoadsFaster, "avx2-gathers"},
+      {"avx512-loads", KernelKind::avx2, kGathersFaster, "avx2-loads"},
+      {"avx512-gathers", KernelKind::avx512, kLoadsFaster, "avx512-gathers"},
+      {"avx512-loads", KernelKind::sse2, kGathersFaster, "sse2"},
+      {"avx2-load", KernelKind::avx2, kLoadsFaster, "avx2-loads"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kernelIndexFor(c.asked, c.best, c.fastest), indexNamed(c.chosen))
