@@ -56,7 +56,7 @@ for f in "$tool" "$corvane" ${baseline:+"$baseline"}; do
   [ -f "$f" ] || { echo "render_bench.sh: $f is not built (cmake --build $build)" >&2; exit 1; }
 done
 for f in "$amsynth" "$zyn"; do
-  [ -f "$f" ] || { echo "render_bench.sh: $f missing; install Debian's amsynth and zynaddsubfx-vst" >&2; exit 1; }
+  [ -f "$f" ] || { echo "render_bench.sh: $f missing (tools/ensure-packages.sh bench installs it)" >&2; exit 1; }
 done
 
 scratch=$(mktemp -d)

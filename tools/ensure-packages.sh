@@ -4,10 +4,11 @@
 # through sudo otherwise; when neither can be done it names the packages and
 # fails. Nothing is installed, and no network is needed, when all are there.
 #
-#   tools/ensure-packages.sh build|tests|report|voicing
+#   tools/ensure-packages.sh build|tests|bench|report|voicing
 #
 #   build   what building the native plug-in and corvane-render needs
 #   tests   everything tools/run-all-tests.sh builds and runs
+#   bench   the test set and what bench/ compares against (ZynAddSubFX)
 #   report  what tools/program-report needs (the build set, numpy, matplotlib,
 #           Pillow)
 #   voicing what tools/voicing needs (the report set, scipy, fluidsynth and
@@ -22,6 +23,7 @@ tests=(
   amsynth dpf-plugins-vst ardour ardour-lv2-plugins lilv-utils sordi jalv jackd2 jack-capture
   python3 bsdutils util-linux valgrind
 )
+bench=("${tests[@]}" zynaddsubfx-vst)
 report=("${build[@]}" python3 python3-numpy python3-matplotlib python3-pil)
 voicing=("${report[@]}" python3-scipy fluidsynth fluid-soundfont-gm
   musescore-general-soundfont-lossless timgm6mb-soundfont)
@@ -29,13 +31,14 @@ voicing=("${report[@]}" python3-scipy fluidsynth fluid-soundfont-gm
 case ${1:-} in
   build) wanted=("${build[@]}") ;;
   tests) wanted=("${tests[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
   report) wanted=("${report[@]}") ;;
   voicing) wanted=("${voicing[@]}") ;;
   -h | --help)
-    sed -n '2,14s/^# \{0,1\}//p' "$0"
+    sed -n '2,15s/^# \{0,1\}//p' "$0"
     exit 0 ;;
   *)
-    echo "ensure-packages.sh: name a set: build, tests, report or voicing (see --help)" >&2
+    echo "ensure-packages.sh: name a set: build, tests, bench, report or voicing (see --help)" >&2
     exit 2 ;;
 esac
 
