@@ -1,7 +1,8 @@
 // renderBlock at 44.1 kHz in full 1024-sample stretches, "Alto Sax", once per
-// kernel kind this processor runs (scalar first): idle, eight held voices, the
-// first half second after eight note-ons, a release, and the voices and the
-// chain alone (on the mix of eight held voices). The counter per_sample is the figure to compare;
+// kernel this processor runs (scalar first): idle, eight held voices, the
+// first half second after eight note-ons, a release, the voices alone (one,
+// two, four and eight held) and the chain alone (on the mix of eight held
+// voices). The counter per_sample is the figure to compare;
 // the kernels' ratios come from one run of this program.
 #include <benchmark/benchmark.h>
 
@@ -49,8 +50,8 @@ struct BenchCore {
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
   }
-  void chord() {
-    for (int16_t note : kChord) processMidi(core, 0x90, note, 100);
+  void chord(int notes = kNumVoices) {
+    for (int k = 0; k < notes; ++k) processMidi(core, 0x90, kChord[k], 100);
   }
   void release() {
     for (int16_t note : kChord) processMidi(core, 0x80, note, 0);
@@ -118,10 +119,11 @@ void BM_RenderBlockRelease(benchmark::State& state) {
   });
 }
 
-void BM_VoicesEightHeld(benchmark::State& state) {
+// args: kernel, held voices
+void BM_VoicesHeld(benchmark::State& state) {
   const SoundKernels& kernels = kernelsArgument(state);
   BenchCore bench(kernels);
-  bench.chord();
+  bench.chord(static_cast<int>(state.range(1)));
   for (int k = 0; k < 40; ++k) bench.render();
   for (auto _ : state) {
     kernels.renderVoices(*bench.core.engine, bench.left.data(), kBlockLimit);
@@ -162,7 +164,12 @@ BENCHMARK(BM_RenderBlockEightVoices)->Apply(kernelKinds);
 BENCHMARK(BM_RenderBlockAfterNoteOns)->Apply(kernelKinds);
 BENCHMARK(BM_RenderBlockRelease)->Apply(kernelKinds);
 BENCHMARK(BM_RenderBlockIdle)->Apply(kernelKinds);
-BENCHMARK(BM_VoicesEightHeld)->Apply(kernelKinds);
+BENCHMARK(BM_VoicesHeld)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < kKernelCount; ++k) {
+    if (kernelAt(k) == nullptr) continue;
+    for (int voices : {1, 2, 4, 8}) b->Args({k, voices});
+  }
+});
 BENCHMARK(BM_ChainEightHeld)->Apply(kernelKinds);
 
 }  // namespace
