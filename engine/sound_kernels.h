@@ -1,35 +1,42 @@
 // The sound path's kernels: the scalar reference and the SIMD kinds that give
 // its samples and its state bit for bit. The best kind this processor runs is
-// chosen once, when the module loads; CORVANE_KERNEL=scalar|sse2|avx2|avx512
-// in the environment asks for another (for tests, benchmarks, and anyone who
-// must rule the fast path out).
+// chosen once, when the module loads, with the table reads it does faster;
+// CORVANE_KERNEL in the environment asks for another (for tests, benchmarks,
+// and anyone who must rule the fast path out).
 //
 // Every fast path is built for each instruction set the same way:
 // - One body, a template over a lane type, in an anonymous namespace
-//   (engine/voice_pass.h over the float lanes of dsp/simd_sse2.h and
-//   dsp/simd_avx2.h; dsp/fast_cosine_body.h and dsp/fast_sine_body.h over
-//   their double lanes). All it compiles has internal linkage, so the linker
-//   never merges an AVX2 copy of a function with the baseline one that older
-//   processors run.
-// - One short file per instruction set instantiates the body behind a plain
-//   function named after the set (runVoicePassAvx2 in voice_pass_avx2.cpp).
-//   The file's suffix gives its flags (cmake/PlatformSources.cmake): _avx2 is
-//   built with -mavx2 -mno-fma, _avx512 with -mavx512f/vl/dq/bw, both with
-//   -ffp-contract=off and, for MinGW, unaligned vector moves only.
+//   (engine/voice_pass.h over the float lanes of dsp/simd_sse2.h,
+//   dsp/simd_avx2.h and dsp/simd_narrow.h; dsp/chain_vectors.h likewise;
+//   dsp/fast_cosine_body.h and dsp/fast_sine_body.h over their double
+//   lanes). All it compiles has internal linkage, so the linker never merges
+//   an AVX2 copy of a function with the baseline one that older processors
+//   run.
+// - One short file per instruction set instantiates the body behind plain
+//   functions or a constant table of them named after the set
+//   (kVoicePassesLoadsAvx2 in voice_pass_avx2.cpp, kChainVectorsAvx2 in
+//   dsp/chain_vectors_avx2.cpp). The file's suffix gives its flags
+//   (cmake/PlatformSources.cmake): _avx2 is built with -mavx2 -mno-fma,
+//   _avx512 with -mavx512f/vl/dq/bw, both with -ffp-contract=off and, for
+//   MinGW, unaligned vector moves only.
 // - What a body needs of the scalar code it calls out of line, compiled for
 //   the baseline (reducePositionOutOfLine, cosSingleOutOfLine,
 //   sinSingleOutOfLine): it must not compile its own copy of an inline
 //   function.
-// - sound_kernels.cpp lists every kind's entry points in one table and picks
-//   a row once, when the module loads, by cpuid and xgetbv
-//   (dsp/processor_features.h); nothing is decided on the audio thread.
+// - sound_kernels.cpp lists every kernel's entry points in one table and
+//   picks a row once, when the module loads, by cpuid and xgetbv
+//   (dsp/processor_features.h) and, where a kind has gathers, by timing both
+//   ways of reading tables (engine/table_reads.h); nothing is decided on the
+//   audio thread.
 // A new kernel needs its lane type if it has a new one (only the basic IEEE
 // operations, each the instruction the scalar code compiles to, never FMA),
 // the files that instantiate each body, its KernelKind, its row in the table
-// and its processor test. The tests need nothing new: the lockstep, the
-// render digests, the exhaustive cosine and sine tests and the AVX-object
-// check (tests/sound/check_avx_objects.cmake) take every kind of
-// kAllKernelKinds the processor runs; run them natively and under Wine.
+// and its processor test. The lockstep, the render digests and the
+// allocation test take every kernel of the table the processor runs
+// (kernelAt), the AVX-object check (tests/sound/check_avx_objects.cmake)
+// every _avx2 and _avx512 object; the exhaustive cosine and sine tests and
+// the fast chain's test list their instruction sets and need the new one.
+// Run them natively and under Wine.
 #pragma once
 
 #include <cstdint>
