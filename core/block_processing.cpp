@@ -68,6 +68,11 @@ bool Instrument::queueParameter(int32_t frame, int32_t index, float value) {
   return queueEvent({frame, EventKind::parameter, 0, static_cast<uint8_t>(index), 0, value});
 }
 
+bool Instrument::queueProgram(int32_t frame, int32_t program) {
+  if (program < 0 || program >= programCount() || program > UINT8_MAX) return !suspended.load();
+  return queueEvent({frame, EventKind::program, 0, static_cast<uint8_t>(program), 0, 0.0f});
+}
+
 // Samples the engine does not produce (a skipped stretch, a stop) are silent:
 // the host's buffer may still hold an older block.
 void Instrument::silence(const BlockOutputs& block, int64_t from, int64_t to) {
@@ -162,6 +167,10 @@ void Instrument::releaseHeldNotes(MidiChannelState& channel) {
 void Instrument::handleEvent(const QueuedEvent& event) {
   if (event.kind == EventKind::parameter) {
     setParameter(event.data1, event.value);
+    return;
+  }
+  if (event.kind == EventKind::program) {
+    selectProgram(event.data1);
     return;
   }
   if (event.status >= kSystem) return;

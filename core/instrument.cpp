@@ -8,8 +8,10 @@
 
 #include "core/platform.h"
 #include "engine/core_construction.h"
+#include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/sample_rate_setup.h"
+#include "engine/sound_reset.h"
 
 namespace corvane {
 
@@ -103,7 +105,28 @@ Instrument::~Instrument() {
   core.paramCache = nullptr;
 }
 
-bool Instrument::prepare(float rate) {
+namespace {
+
+// A live filter's frequency, and whether it differs from what the current
+// program designs at the rate in force (a program's frequency clamped at a
+// low rate is no move).
+struct LiveFilter {
+  bool moved;
+  float frequency;
+};
+
+LiveFilter liveFilter(const Biquad& filter, float programFrequency, float rate) {
+  const BiquadDesign design = designFor(filter.type, programFrequency, filter.q, rate);
+  return {filter.frequency != design.frequency, filter.frequency};
+}
+
+void keepLiveFilter(Biquad& filter, const LiveFilter& kept, float rate) {
+  if (kept.moved) installDesign(filter, designFor(filter.type, kept.frequency, filter.q, rate));
+}
+
+}  // namespace
+
+bool Instrument::prepare(float rate, bool keepLiveFilters) {
   // A rate the engine cannot serve (not finite, none at all, below the top
   // notes' periods, absurdly high) is refused: the previous one stays in force
   // everywhere, so later filter designs keep using it.
@@ -113,11 +136,35 @@ bool Instrument::prepare(float rate) {
   // not processing anyway).
   ChangeScope change(gate);
   EditScope edit(gate);
+  Engine& engine = *core.engine;
+  const ProgramRecord& program = *engine.currentProgram;
+  LiveFilter highPass{false, 0.0f}, lowPass{false, 0.0f};
+  if (keepLiveFilters) {
+    highPass = liveFilter(engine.highPass, program.hpfFreq, engine.sampleRate);
+    lowPass = liveFilter(engine.lowPass, program.lpfFreq, engine.sampleRate);
+  }
   core.inverseSampleRate = 1.0f / rate;
   // The set-up still sees the previous rate in core.sampleRate.
   setupSampleRate(core, rate);
   core.sampleRate = rate;
+  keepLiveFilter(engine.highPass, highPass, rate);
+  keepLiveFilter(engine.lowPass, lowPass, rate);
   return true;
+}
+
+void Instrument::resetSound() {
+  if (core.engine == nullptr) return;
+  // An edit: the voices and delay lines are the audio thread's, and a change
+  // on another thread must not meet them half cleared.
+  EditScope edit(gate);
+  clearSound(core);
+}
+
+bool Instrument::noteSounding(int32_t key) const {
+  if (core.engine == nullptr) return false;
+  for (const Voice& voice : core.engine->voices)
+    if (voice.state != kVoiceIdle && voice.note == key) return true;
+  return false;
 }
 
 const char* Instrument::effectName() const { return hostString(core, kEffectNameEntry); }

@@ -38,6 +38,7 @@ namespace corvane {
 enum class EventKind : uint8_t {
   midi,       // status, data1, data2 as they came
   parameter,  // data1 the parameter index, value its value
+  program,    // data1 the program to select
 };
 
 // One event waiting for its frame of the next block.
@@ -84,7 +85,20 @@ class Instrument : public EditorHost {
   // a rate the engine cannot serve (isServedSampleRate) is refused, false,
   // and the previous one stays. Hosts call it while not processing; a render
   // meanwhile skips instead of waiting.
-  bool prepare(float sampleRate);
+  // With keepLiveFilters, a live filter moved away from the program's setting
+  // (by parameter 4 or 5, or a loaded state) keeps its frequency at the new
+  // rate, for formats whose hosts expect parameter values to outlast a
+  // reactivation; without it, as the sample-rate set-up has it, both return
+  // to the program's.
+  bool prepare(float sampleRate, bool keepLiveFilters = false);
+  // Silences everything at once (core/instrument.cpp): every voice, filter,
+  // delay line and the ensemble, the MIDI channels as at construction; what
+  // follows sounds as in a new instance at this rate. Programs and parameter
+  // settings stay. Any thread, the audio thread between process calls too.
+  void resetSound();
+  // Whether a voice still sounds note key, held or releasing (audio thread,
+  // between process calls): how an adapter learns that a note has ended.
+  bool noteSounding(int32_t key) const;
   // While suspended, events are refused and a process call writes silence.
   void suspendProcessing() { suspended.store(1); }
   void resumeProcessing() { suspended.store(0); }
@@ -122,6 +136,11 @@ class Instrument : public EditorHost {
   // between two process calls that split the block there. An index outside
   // the parameters is taken and ignored.
   bool queueParameter(int32_t frame, int32_t index, float value);
+  // A program selection heard from frame on, as selectProgram made between
+  // two process calls that split the block there (formats whose programs
+  // travel with the other events). A number outside the programs is taken and
+  // ignored.
+  bool queueProgram(int32_t frame, int32_t program);
   // Renders frames samples into outputs[0 .. outputCount() - 1] (any may be
   // null: those samples are computed and dropped), cutting the block at the
   // queued events and handling each at its frame; the queue is empty after.
@@ -168,10 +187,13 @@ class Instrument : public EditorHost {
   // short. loadState restores from a copy a host kept: it answers size when
   // accepted and 0 when refused (a program chunk replaces the current
   // program; a bank replaces programs from 0; the current program is applied
-  // afresh when replaced).
+  // afresh when replaced). A bank may also name the program to make current
+  // (selectProgram, 0 .. programCount() - 1), for a format whose state holds
+  // the program number: it is applied from the restored records, in the same
+  // step; -1 keeps the current number.
   int32_t stateSize(StateKind kind) const;
   int32_t saveState(StateKind kind, void* buffer, int32_t capacity);
-  int32_t loadState(StateKind kind, const void* data, int32_t size);
+  int32_t loadState(StateKind kind, const void* data, int32_t size, int32_t programToSelect = -1);
 
   // The sound-design loader, registered as the core's control callback
   // (core/sound_design.cpp): the editor's title release reads debug.txt

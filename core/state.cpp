@@ -68,7 +68,8 @@ int32_t Instrument::saveState(StateKind kind, void* buffer, int32_t capacity) {
 // parameters 4 and 5 had set them when the chunk was taken; without one (every
 // chunk saved before the trailer, or one whose trailer is cut or damaged) the
 // records load alone.
-int32_t Instrument::loadState(StateKind kind, const void* data, int32_t byteSize) {
+int32_t Instrument::loadState(StateKind kind, const void* data, int32_t byteSize,
+                              int32_t programToSelect) {
   const bool isPreset = kind == StateKind::program;
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (bytes == nullptr || byteSize < kHeaderBytes || core.engine == nullptr ||
@@ -81,7 +82,10 @@ int32_t Instrument::loadState(StateKind kind, const void* data, int32_t byteSize
     // Only changes move the program number, so it is read without a hold.
     ChangeScope change(gate);
     Engine& engine = *core.engine;
-    const int32_t current = core.currentProgramNumber;
+    const bool selects = !isPreset && programToSelect >= 0 && programToSelect < kNumPrograms &&
+                         programToSelect < core.numPrograms &&
+                         programToSelect != core.currentProgramNumber;
+    const int32_t current = selects ? programToSelect : core.currentProgramNumber;
     const int32_t first = isPreset ? current : 0;
     const int32_t whole = byteSize / kRecordSize;
     const int32_t records = std::min(whole, kNumPrograms - first);
@@ -104,10 +108,14 @@ int32_t Instrument::loadState(StateKind kind, const void* data, int32_t byteSize
             designFor(engine.highPass.type, trailer.highPass, engine.highPass.q, rate);
         staged.lowPass = designFor(engine.lowPass.type, trailer.lowPass, engine.lowPass.q, rate);
       }
+    } else if (selects) {
+      prepareProgramFrom(engine, engine.programs[current], staged);
     }
+    if (selects) staged.index = current;
     PublishScope publish(gate);
     std::memmove(&engine.programs[first], bytes, static_cast<size_t>(records) * kRecordSize);
-    if (replacesCurrent) publishProgram(core, staged);
+    if (replacesCurrent || selects) publishProgram(core, staged);
+    core.currentProgramNumber = current;
     cachedParamIndex = -1;
     refreshParamCacheHeld();
   }

@@ -148,6 +148,11 @@ void initBiquad(Biquad& filter, int8_t type, float frequency, float q) {
   filter.q = q;
 }
 
+void clearBiquad(Biquad& filter) {
+  filter.x1 = filter.x2 = 0.0f;
+  filter.y1 = filter.y2 = 0.0f;
+}
+
 BiquadDesign designFor(int8_t type, float frequency, float q, float sampleRate) {
   BiquadDesign design{};
   if (sampleRate == 0.0f) return design;

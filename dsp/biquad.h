@@ -50,6 +50,9 @@ BiquadDesign designFor(int8_t type, float frequency, float q, float sampleRate);
 // state that is no longer finite; the running state is kept otherwise.
 void installDesign(Biquad& filter, const BiquadDesign& design);
 
+// Forgets what the filter has heard; settings and coefficients stay.
+void clearBiquad(Biquad& filter);
+
 // Filters count samples in place, continuing from the stored state.
 void runBiquad(Biquad& filter, float* samples, int32_t count);
 

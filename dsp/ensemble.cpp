@@ -107,6 +107,13 @@ void runEnsemble(Ensemble& e, float* samples, int32_t count) {
   e.phase = phase;
 }
 
+void clearEnsemble(Ensemble& ensemble) {
+  if (ensemble.buffer != nullptr)
+    std::fill(ensemble.buffer, ensemble.buffer + ensemble.bufferLength, 0.0f);
+  ensemble.writePos = 0;
+  ensemble.phase = 0.0f;
+}
+
 void freeEnsemble(Ensemble& ensemble) {
   releaseBlock(ensemble.buffer);
   ensemble.buffer = nullptr;

@@ -45,6 +45,9 @@ void runEnsemble(Ensemble& ensemble, float* samples, int32_t count);
 inline bool ensembleRuns(const Ensemble& e) {
   return e.activeRate != 0.0f && e.ringLength > 0 && e.buffer != nullptr;
 }
+// Silence in the buffer and the sweep back at its start, as after the first
+// set-up; settings and storage stay.
+void clearEnsemble(Ensemble& ensemble);
 // Releases the buffer and leaves the effect off.
 void freeEnsemble(Ensemble& ensemble);
 

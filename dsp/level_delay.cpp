@@ -76,6 +76,12 @@ void runLevelDelay(LevelDelay& line, float* samples, int32_t count) {
   line.position = position;
 }
 
+void clearLevelDelay(LevelDelay& line) {
+  if (line.buffer != nullptr) std::fill(line.buffer, line.buffer + line.capacity, 0.0f);
+  line.position = 0;
+  line.levelSum = 0.0f;
+}
+
 void freeLevelDelay(LevelDelay& line) {
   releaseBlock(line.buffer);
   line.buffer = nullptr;

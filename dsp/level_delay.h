@@ -41,6 +41,8 @@ inline bool levelDelayRuns(const LevelDelay& line) {
   return line.inverseLength != 0.0f && line.buffer != nullptr && line.lineLength > 0;
 }
 // Releases the ring and leaves the line off.
+// Silence in the ring, as after a set-up; settings and storage stay.
+void clearLevelDelay(LevelDelay& line);
 void freeLevelDelay(LevelDelay& line);
 
 // Sum of the magnitudes in the ring, for when the running sum has overflowed.

@@ -90,6 +90,11 @@ void resetMidiChannel(MidiChannelState& channel) {
   channel.rpnMsb = 0;
 }
 
+void resetMidiChannels(PluginCore& core) {
+  for (MidiChannelState& channel : core.midiChannels) resetMidiChannel(channel);
+  core.midiChannels[0].bendRange = kFirstChannelBendRange;
+}
+
 bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback loader) {
   // Header.
   if (withEditor) core.capabilities |= kCapabilityEditor;
@@ -115,10 +120,10 @@ bool constructPluginCore(PluginCore& core, bool withEditor, ControlCallback load
   core.engine = engine;
   core.controlCallback = loader;
 
-  core.midiChannels[0].bendRange = kFirstChannelBendRange;
+  resetMidiChannels(core);
 
-  engine->gainRamp = Ramp{1.0f, 1.0f, 0.0f};
-  engine->bendRamp = Ramp{1.0f, 1.0f, 0.0f};
+  engine->gainRamp = kRampAtRest;
+  engine->bendRamp = kRampAtRest;
 
   for (int p = 0; p < kNumPrograms; ++p) {
     engine->programs[p] = kFactoryPrograms[p];

@@ -33,6 +33,8 @@ struct Ramp {
   float target;
   float step;
 };
+// Where the gain and the bend stand until the first controller moves them.
+constexpr Ramp kRampAtRest{1.0f, 1.0f, 0.0f};
 
 enum VoiceState : uint8_t {
   kVoiceIdle = 0,

@@ -29,6 +29,9 @@ struct MidiChannelState {
 
 // Sets the defaults every channel starts with.
 void resetMidiChannel(MidiChannelState& channel);
+// Every channel of the core as construction leaves them (channel 1 has a
+// bend range of its own).
+void resetMidiChannels(PluginCore& core);
 
 // The callback for presses, releases and drops on the editor's callback controls
 // (the sound-design loader).
