@@ -4,7 +4,7 @@
 // context answers, as it always has.
 #include <windows.h>
 
-#include "editor/quv_gui.h"
+#include "editor/win32_panel.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include "dsp/numeric.h"
 #include "editor/panel_painting.h"
-#include "editor/quv_gui.h"
+#include "editor/win32_panel.h"
 
 namespace corvane {
 
@@ -67,7 +67,7 @@ class GdiSurface final : public PanelSurface {
   HDC dc_;
 };
 
-void renderBackBuffer(quvGui& editor, HDC dc) {
+void renderBackBuffer(Win32Panel& editor, HDC dc) {
   EditorState& state = *editor.state;
   const int baseFont = truncToInt32(static_cast<float>(kBaseFontHeight) * state.editorScale);
   HGDIOBJ keptPen = SelectObject(dc, CreatePen(PS_SOLID, 1, state.frameColour));
@@ -87,7 +87,7 @@ void renderBackBuffer(quvGui& editor, HDC dc) {
 
 }  // namespace
 
-void paintEditor(quvGui& editor, HWND window, HDC target) {
+void paintEditor(Win32Panel& editor, HWND window, HDC target) {
   const EditorState& state = *editor.state;
   const int32_t width = panelWidth(state);
   const int32_t height = panelHeight(state);

@@ -1,170 +1,50 @@
-// The editor object's life: creation with the plug-in, the window and back
-// buffer made at each open and released at each close, the window class
-// registered at the first open and unregistered when the module's last editor
-// goes, so that no class pointing into an unloaded library stays behind.
-#include <atomic>
-#include <cstdio>
-
-#include "editor/display_scale.h"
+// The VST 2.4 editor object's life: made with the plug-in, its panel's window
+// opened in the host's frame and closed as the host asks, the frame told to
+// fit when the display's scale gives the panel another size.
 #include "editor/editor_hooks.h"
 #include "editor/gui_controls.h"
-#include "editor/layout.h"
 #include "editor/quv_gui.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace corvane {
 
-std::atomic<int32_t> editorUseCount{0};
-
-namespace {
-
-constexpr UINT kClassStyle = CS_DBLCLKS | CS_GLOBALCLASS;
-constexpr int kClassExtraBytes = 32;
-constexpr int kWindowExtraBytes = 32;
-constexpr DWORD kWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-constexpr DWORD kFirstCompositedMajorVersion = 6;
-constexpr int kFullRepaintsAfterOpen = 2;
-constexpr DWORD kVersionRecordSize = 156;
-static_assert(sizeof(OSVERSIONINFOEXA) == kVersionRecordSize);
-
-// The class this module registered; every editor of the module uses the same
-// name. The last editor to go takes the class away, opened or not.
-char registeredClassName[sizeof quvGui::windowClassName] = {};
-
-void registerEditorClass(const char* name) {
-  WNDCLASSA wc{};
-  wc.style = kClassStyle;
-  wc.lpfnWndProc = editorWindowProc;
-  wc.cbClsExtra = kClassExtraBytes;
-  wc.cbWndExtra = kWindowExtraBytes;
-  wc.hInstance = editorModule();
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = name;
-  if (RegisterClassA(&wc) != 0)
-    std::snprintf(registeredClassName, sizeof registeredClassName, "%s", name);
-}
-
-bool editorClassRegistered(const char* name) {
-  WNDCLASSA existing{};
-  return GetClassInfoA(editorModule(), name, &existing) != 0;
-}
-
-}  // namespace
-
-HINSTANCE editorModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
 quvGui::quvGui(vst::AudioEffectX& effect, PluginCore& pluginCore, EditorState& editorState,
                EditorHost& pluginHost)
-    : AEffGUIEditor(&effect),
-      core(&pluginCore),
-      state(&editorState),
-      plugin(&effect),
-      host(&pluginHost) {
-  ++editorUseCount;
+    : AEffGUIEditor(&effect), Win32Panel(pluginCore, editorState, pluginHost), plugin(&effect) {
   adoptScale(nullptr);
-}
-
-void quvGui::adoptScale(HWND window) {
-  state->editorScale = scaleForDpi(windowDpi(window));
   rect_ = editorRect(*state);
 }
 
 bool quvGui::getRect(vst::ERect** rect) {
   // While a window is open its display's scale holds; before, the display may
   // have changed since the editor was made.
-  if (!window_) adoptScale(nullptr);
+  if (!window()) {
+    adoptScale(nullptr);
+    rect_ = editorRect(*state);
+  }
   return AEffGUIEditor::getRect(rect);
 }
 
-quvGui::~quvGui() {
-  // The uses of this object and of a window the host never closed end here.
-  if (window_) --editorUseCount;
-  releaseWindow(false);
-  if (--editorUseCount <= 0 && registeredClassName[0] &&
-      UnregisterClassA(registeredClassName, editorModule()) != 0)
-    registeredClassName[0] = 0;
-}
-
-EditorLink quvGui::link() const { return EditorLink{core, state, host}; }
+quvGui::~quvGui() = default;
 
 bool quvGui::open(void* parentWindow) {
   AEffGUIEditor::open(parentWindow);
-  // A host that opens twice without closing would otherwise leave the first
-  // window behind, still pointing at this editor; the new window takes its use.
-  const bool replacesWindow = window_ != nullptr;
-  abandonDrag(link(), pointer);  // a drag in the old window ends for the host
-  releaseWindow();
-  if (!windowClassName[0]) layoutControls(*state, *core, *host);
   // The host sized its frame from the rectangle it was given; a host window
   // on a display of another scale gets a bigger or smaller editor, and the
   // host is asked to fit its frame to it.
   const vst::ERect given = rect_;
   adoptScale(static_cast<HWND>(parentWindow));
+  rect_ = editorRect(*state);
   const bool resized = given.right != rect_.right || given.bottom != rect_.bottom;
-
-  osVersion = OSVERSIONINFOEXA{};
-  osVersion.dwOSVersionInfoSize = sizeof osVersion;
-  GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&osVersion));
-
-  HINSTANCE module = editorModule();
-  if (!windowClassName[0]) {
-    char effectName[vst::kVstMaxEffectNameLen + 1] = {};
-    plugin->getEffectName(effectName);
-    std::snprintf(windowClassName, sizeof windowClassName, "VST_%s_%X", effectName,
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(module)));
-  }
-  // Another plug-in instance in the process may have registered the class
-  // already, with the same procedure; or, after a host closed editors it never
-  // opened, the count may have let an earlier editor take it away.
-  if (!editorClassRegistered(windowClassName)) registerEditorClass(windowClassName);
-
-  const DWORD exStyle =
-      osVersion.dwMajorVersion >= kFirstCompositedMajorVersion ? WS_EX_COMPOSITED : 0;
-  HWND window =
-      CreateWindowExA(exStyle, windowClassName, "Window", kWindowStyle, 0, 0, rect_.right,
-                      rect_.bottom, static_cast<HWND>(parentWindow), nullptr, module, this);
-  state->editorWindow = window;
-  window_ = window;
-
-  HDC windowDc = GetDC(window);
-  backBitmap = CreateCompatibleBitmap(windowDc, rect_.right, rect_.bottom);
-  backDc = CreateCompatibleDC(nullptr);
-  ReleaseDC(window, windowDc);
-  if (backDc && backBitmap) SelectObject(backDc, backBitmap);
-  if (backDc) SetBkMode(backDc, TRANSPARENT);
-
-  if (!replacesWindow) ++editorUseCount;
-  state->fullRepaintCount = kFullRepaintsAfterOpen;
+  char effectName[vst::kVstMaxEffectNameLen + 1] = {};
+  if (!windowClassName[0]) plugin->getEffectName(effectName);
+  openWindow(static_cast<HWND>(parentWindow), effectName);
   if (resized) plugin->sizeWindow(rect_.right, rect_.bottom);
   return true;
 }
 
 void quvGui::close() {
-  // The release that would end a drag goes to a window that is going.
-  abandonDrag(link(), pointer);
-  releaseWindow();
-  --editorUseCount;
+  closeWindow();
   AEffGUIEditor::close();
-}
-
-void quvGui::releaseWindow(bool touchCore) {
-  if (backDc) {
-    DeleteDC(backDc);
-    backDc = nullptr;
-  }
-  if (backBitmap) {
-    DeleteObject(backBitmap);
-    backBitmap = nullptr;
-  }
-  if (window_) {
-    // Detached first: messages sent while the window goes get default handling.
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-    window_ = nullptr;
-  }
-  if (touchCore) state->editorWindow = nullptr;
 }
 
 }  // namespace corvane

@@ -7,7 +7,7 @@
 #include "editor/drag.h"
 #include "editor/message_codes.h"
 #include "editor/pointer_input.h"
-#include "editor/quv_gui.h"
+#include "editor/win32_panel.h"
 
 namespace corvane {
 
@@ -26,7 +26,7 @@ int32_t pointerY(LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0
 
 bool shiftDown() { return GetKeyState(VK_SHIFT) < 0; }
 
-void handleDrop(quvGui& editor, HDROP drop) {
+void handleDrop(Win32Panel& editor, HDROP drop) {
   EditorState& state = *editor.state;
   POINT cursor{};
   RECT windowRect{};
@@ -45,7 +45,7 @@ void handleDrop(quvGui& editor, HDROP drop) {
 
 }  // namespace
 
-bool handleEditorMessage(quvGui& editor, UINT message, WPARAM wParam, LPARAM lParam) {
+bool handleEditorMessage(Win32Panel& editor, UINT message, WPARAM wParam, LPARAM lParam) {
   const EditorLink link = editor.link();
   switch (message) {
     case WM_MOUSEMOVE:
@@ -72,7 +72,7 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     return 0;
   }
-  auto* editor = reinterpret_cast<quvGui*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* editor = reinterpret_cast<Win32Panel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (!editor) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_LBUTTONDOWN:

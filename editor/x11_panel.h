@@ -27,11 +27,13 @@ class X11Panel {
   static float displayScale();
 
   // Opens the panel as a child of the host's window parent, at the display's
-  // scale (which becomes the editor's), laying the controls out on the
-  // state's first open; a panel already open is closed first. False, with
-  // nothing left open, without libX11 or a display, on a display whose
-  // default visual is not 24-bit true colour, or when parent is no window.
-  bool open(unsigned long parent);
+  // scale or, when scale is above 0, at that one rounded as a display's is
+  // (a host that says its scale); it becomes the editor's. The controls are
+  // laid out on the state's first open; a panel already open is closed
+  // first. False, with nothing left open, without libX11 or a display, on a
+  // display whose default visual is not 24-bit true colour, or when parent is
+  // no window.
+  bool open(unsigned long parent, float scale = 0.0f);
   // Handles what the window received and paints when asked to: a repaint
   // requested, an exposure, or full repaints owed. Never waits.
   void idle();

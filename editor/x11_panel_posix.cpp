@@ -1,5 +1,6 @@
 #include "editor/x11_panel.h"
 
+#include <atomic>
 #include <new>
 
 #include "editor/display_scale.h"
@@ -32,8 +33,10 @@ constexpr int kImageBitsPerPixel = 32;
 // X errors arrive through one handler for the whole process, and the default
 // one ends it: a host window gone before the editor was closed must not take
 // the host down. While a trap lives its errors are noted instead, and the
-// host's handler is back when it ends.
-thread_local int trappedErrors = 0;
+// host's handler is back when it ends. The count is the process's, as the
+// handler is: a thread-local one would leave dynamic thread storage behind in
+// every host that unloads the library (LeakSanitizer trips over it).
+std::atomic<int> trappedErrors{0};
 
 int noteError(Display*, XErrorEvent*) {
   ++trappedErrors;
@@ -100,7 +103,7 @@ float X11Panel::displayScale() {
 
 unsigned long X11Panel::window() const { return connection_ ? connection_->window : 0; }
 
-bool X11Panel::open(unsigned long parent) {
+bool X11Panel::open(unsigned long parent, float scale) {
   if (connection_) close();
   const X11Library* x = x11Library();
   if (!x || parent == 0) return false;
@@ -115,7 +118,7 @@ bool X11Panel::open(unsigned long parent) {
   }
 
   EditorState& state = *link_.state;
-  state.editorScale = scaleOf(*x, display);
+  state.editorScale = scale > 0.0f ? scaleForDpi(scale * kBaseDpi) : scaleOf(*x, display);
   if (!state.controlList) layoutControls(state, *link_.core, *link_.host);
   const auto width = static_cast<unsigned int>(panelWidth(state));
   const auto height = static_cast<unsigned int>(panelHeight(state));
