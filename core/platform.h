@@ -4,6 +4,14 @@
 
 #include <string>
 
+// What a plug-in library exports, with C linkage: its entry symbols. The
+// libraries build with every other symbol hidden.
+#if defined(_WIN32)
+#define CORVANE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define CORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace corvane {
 
 // Gives up the rest of the time slice (Sleep(0) / sched_yield).

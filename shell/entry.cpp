@@ -1,12 +1,7 @@
 // The library's entry point: the one symbol a host looks up (twice, under two
 // names) to create the plug-in.
+#include "core/platform.h"
 #include "shell/quv_vst.h"
-
-#if defined(_WIN32)
-#define CORVANE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define CORVANE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 

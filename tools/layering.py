@@ -13,8 +13,9 @@ dsp/, core/ (the format-neutral instrument) the engine, dsp/ and the editor's
 portable state, shell/ (the VST 2.4 adapter) core/, the engine, dsp/, vst/ and
 the editor it creates, the editor the engine, dsp/ and vst/ (the plug-in
 reaches it through the interface the instrument hands over), the LV2 plug-in
-(lv2/) core/, the engine, dsp/ and the editor its UI wraps, corvane-render/
-vst/, clap/ and the sound-design text of core/; no cycle; no editor,
+(lv2/) core/, the engine, dsp/ and the editor its UI wraps, the CLAP plug-in
+(clap-plugin/) clap/, core/, the engine, dsp/ and the editor it opens,
+corvane-render/ vst/, clap/ and the sound-design text of core/; no cycle; no editor,
 host-window or Win32 name in engine/ or dsp/; and no plug-in format's name in
 core/. The picture also lists, for each folder, the engine/ headers it
 includes (one per concern), so a folder that starts using another part of the
@@ -32,7 +33,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 PICTURE = "docs/structure.svg"
-LAYERS = ["vst", "clap", "dsp", "engine", "core", "shell", "editor", "lv2", "corvane-render"]
+LAYERS = ["vst", "clap", "dsp", "engine", "core", "shell", "clap-plugin", "editor", "lv2",
+          "corvane-render"]
 ALLOWED = {
     "vst": set(),
     "clap": set(),
@@ -40,6 +42,7 @@ ALLOWED = {
     "engine": {"dsp"},
     "core": {"engine", "dsp", "editor"},
     "shell": {"core", "engine", "dsp", "vst", "editor"},
+    "clap-plugin": {"clap", "core", "engine", "dsp", "editor"},
     "editor": {"engine", "dsp", "vst"},
     "lv2": {"core", "engine", "dsp", "editor"},
     "corvane-render": {"vst", "clap", "core"},
@@ -51,6 +54,7 @@ LIBRARIES = {
     "corvane_engine": "engine",
     "corvane_core": "core",
     "corvane_shell": "shell",
+    "corvane_clap_plugin": "clap-plugin",
     "corvane_sound_design_text": "core",
     "corvane_editor": "editor",
     "corvane_lv2_ui": "lv2",
@@ -156,7 +160,7 @@ def problems(includes, links, names):
 def svg(includes, links, names, broken, engine_headers):
     at = {"shell": (90, 40), "corvane-render": (340, 40), "clap": (590, 40), "core": (90, 160),
           "vst": (590, 160), "engine": (90, 280), "editor": (340, 280), "dsp": (90, 400),
-          "lv2": (590, 400)}
+          "lv2": (590, 400), "clap-plugin": (340, 160)}
     # How far an edge bows from the straight line, where a straight one would
     # cross another folder's box.
     bend = {("shell", "engine"): 200, ("shell", "dsp"): 260, ("core", "dsp"): 200}

@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{7, "param-conversions", "does not read back"},
                     Fault{8, "process-note-end", "which is not playing"},
                     Fault{9, "process-reset", "after reset"},
-                    Fault{10, "state-invalid-random", "changed"}));
+                    Fault{10, "state-invalid-random", "changed"}),
+    [](const testing::TestParamInfo<Fault>& info) {
+      std::string name = "Build" + std::to_string(info.param.build) + "_";
+      for (const char* c = info.param.check; *c; ++c) name += *c == '-' ? '_' : *c;
+      return name;
+    });
 
 TEST(ClapConformance, AMissingLibraryOrEntryIsReported) {
   conformance::ClapModule missing(std::string(CLAP_PROBE_DIR) + "/no-such-file.clap");

@@ -34,3 +34,16 @@ endforeach()
 corvane_test_suite(corvane_clap_tests clap corvane_clap_conformance)
 target_compile_definitions(corvane_clap_tests PRIVATE CLAP_PROBE_DIR="${clap_probe_out}")
 add_dependencies(corvane_clap_tests ${clap_probe_targets})
+
+# The conformance suite on the built Corvane.clap: natively one ctest entry
+# per check (so the sanitizer presets run each too), under Wine one for all.
+if(TARGET CorvaneClap)
+  add_dependencies(clap_conformance CorvaneClap)
+  if(WIN32)
+    add_test(NAME clap_conformance_corvane COMMAND clap_conformance $<TARGET_FILE:CorvaneClap>)
+    set_tests_properties(clap_conformance_corvane PROPERTIES TIMEOUT 600)
+  else()
+    gtest_discover_tests(clap_conformance EXTRA_ARGS ${CMAKE_BINARY_DIR}/Corvane.clap
+      TEST_PREFIX "CorvaneClap." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endif()

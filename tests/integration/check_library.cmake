@@ -1,9 +1,13 @@
-# cmake -DKIND=pe|elf -DTOOL=... -DLIBRARY=... -P check_library.cmake
+# cmake -DKIND=pe|elf -DTOOL=... -DLIBRARY=... [-DEXPORTS=a|b] -P check_library.cmake
 cmake_minimum_required(VERSION 3.25)
-# Fails unless the library exports exactly VSTPluginMain and main and, for a
-# Windows DLL, imports nothing but Windows system DLLs (with DUMP=objdump, a
-# Linux library needs nothing but the C and C++ runtimes).
+# Fails unless the library exports exactly VSTPluginMain and main (or the
+# '|'-separated EXPORTS: clap_entry for the CLAP plug-in, a data symbol) and,
+# for a Windows DLL, imports nothing but Windows system DLLs (with
+# DUMP=objdump, a Linux library needs nothing but the C and C++ runtimes).
 set(expected_exports "VSTPluginMain;main")
+if(EXPORTS)
+  string(REPLACE "|" ";" expected_exports "${EXPORTS}")
+endif()
 
 if(KIND STREQUAL "pe")
   execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -40,13 +44,16 @@ else()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}")
   endif()
-  # Function symbols only: " T name".
-  string(REGEX MATCHALL "[ \t][TtWi] [^\n]+" lines "${dump}")
+  # Function and data symbols: " T name", " D name".
+  string(REGEX MATCHALL "[ \t][TtWiDdRrBb] [^\n]+" lines "${dump}")
   set(exports "")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t][TtWi] " "" n "${line}")
+    string(REGEX REPLACE "^[ \t][TtWiDdRrBb] " "" n "${line}")
     string(REGEX REPLACE "@.*" "" n "${n}")
-    list(APPEND exports "${n}")
+    # AddressSanitizer marks each exported variable with a byte of its own.
+    if(NOT n MATCHES "^__odr_asan\\.")
+      list(APPEND exports "${n}")
+    endif()
   endforeach()
 endif()
 

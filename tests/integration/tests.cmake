@@ -11,3 +11,18 @@ else()
             -DSANITIZE=${CORVANE_SANITIZE}
             -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
 endif()
+
+# The CLAP plug-in likewise: its one export is the clap_entry record.
+if(TARGET CorvaneClap)
+  if(WIN32)
+    add_test(NAME corvane_clap_imports_and_exports
+      COMMAND ${CMAKE_COMMAND} -DKIND=pe -DTOOL=x86_64-w64-mingw32-objdump
+              -DLIBRARY=$<TARGET_FILE:CorvaneClap> -DEXPORTS=clap_entry
+              -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
+  else()
+    add_test(NAME corvane_clap_exports
+      COMMAND ${CMAKE_COMMAND} -DKIND=elf -DTOOL=nm -DDUMP=objdump
+              -DLIBRARY=$<TARGET_FILE:CorvaneClap> -DEXPORTS=clap_entry
+              -DSANITIZE=${CORVANE_SANITIZE} -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
+  endif()
+endif()

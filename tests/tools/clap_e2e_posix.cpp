@@ -85,3 +85,80 @@ TEST(ClapHost, WhatIsNoClapPluginOrStateIsRefusedWithTheReason) {
   }
   for (const std::string& f : {text, noEntry, badState}) std::remove(f.c_str());
 }
+
+// Corvane.clap against Corvane.so: the same sound, sample for sample.
+namespace {
+
+struct Rendered {
+  std::string wav;
+  ToolResult result;
+};
+
+Rendered renderWith(const std::string& plugin, const std::vector<std::string>& options,
+                    const std::string& midi, const std::string& name) {
+  std::vector<std::string> args = {"--quiet", "--plugin", plugin};
+  args.insert(args.end(), options.begin(), options.end());
+  const std::string out = scratch(name + ".wav");
+  args.push_back(midi);
+  args.push_back(out);
+  Rendered r{out, runTool(args)};
+  EXPECT_EQ(r.result.exitCode, 0) << r.result.output;
+  return r;
+}
+
+// Renders with both builds and expects the same WAV bytes.
+void expectSameAsVst(const std::vector<std::string>& vstOptions,
+                     const std::vector<std::string>& clapOptions, const std::string& midi,
+                     const std::string& name) {
+  const Rendered vst = renderWith(CORVANE_PLUGIN_PATH, vstOptions, midi, name + "_vst");
+  const Rendered clap = renderWith(CORVANE_CLAP_PATH, clapOptions, midi, name + "_clap");
+  const std::string a = readBytes(vst.wav), b = readBytes(clap.wav);
+  EXPECT_GT(a.size(), 44u);
+  EXPECT_TRUE(a == b) << name << ": the CLAP render differs from the VST 2.4 one";
+  std::remove(vst.wav.c_str());
+  std::remove(clap.wav.c_str());
+}
+
+}  // namespace
+
+TEST(CorvaneClap, EveryExampleSoundsAsTheVstBuild) {
+  for (const char* midi : {"sax_phrase.mid", "brass_stabs.mid", "eight_voices.mid"})
+    for (const char* program : {"0", "3", "12", "18"}) {
+      SCOPED_TRACE(std::string(midi) + " program " + program);
+      const std::vector<std::string> options = {"--program", program};
+      expectSameAsVst(options, options, example(midi), std::string("same_") + midi + "_" + program);
+    }
+}
+
+TEST(CorvaneClap, ParametersProgramsAndStateGiveTheVstSamples) {
+  const std::vector<std::string> settings = {"--program", "Trumpet 1", "--param", "0=0.3",
+                                             "--param",   "4=0.7",     "--param", "5=0.4"};
+  expectSameAsVst(settings, settings, example("brass_stabs.mid"), "settings");
+  // A state saved after the settings, loaded into a new instance: the
+  // settings' sound, and inside it the VST 2.4 build's own bank chunk.
+  const std::string clapState = scratch("settings.clapstate");
+  const std::string vstBank = scratch("settings.bank");
+  std::vector<std::string> save = settings;
+  save.insert(save.end(), {"--save-bank", clapState});
+  renderWith(CORVANE_CLAP_PATH, save, oneNoteFile(), "saving_clap");
+  std::vector<std::string> saveVst = settings;
+  saveVst.insert(saveVst.end(), {"--save-bank", vstBank});
+  renderWith(CORVANE_PLUGIN_PATH, saveVst, oneNoteFile(), "saving_vst");
+  const std::string state = readBytes(clapState);
+  ASSERT_GT(state.size(), 16u);
+  EXPECT_EQ(state.substr(16), readBytes(vstBank));
+  expectSameAsVst(settings, {"--load-bank", clapState}, example("sax_phrase.mid"), "restored");
+  for (const std::string& f : {clapState, vstBank}) std::remove(f.c_str());
+}
+
+TEST(CorvaneClap, InfoListsItsProgramsAndParameters) {
+  const ToolResult r = runTool({"--plugin", CORVANE_CLAP_PATH, "--info", "--list-programs"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* line :
+       {"id: org.quv.corvane\n", "name: Corvane\n", "features: instrument, synthesizer, stereo\n",
+        "outputs: 2 channels in 1 ports\n", "programs: 20\n", "parameters: 6\n",
+        "0: Window (id 0, 0 to 1)", "5: LPF (id 5, 0 to 1)", "  0 Alto Sax\n",
+        " 18 18 (empty)\n"}) {
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  }
+}

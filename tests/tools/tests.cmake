@@ -30,8 +30,9 @@ target_compile_definitions(corvane_tools_tests PRIVATE
   CORVANE_RENDER_TOOL="$<TARGET_FILE:corvane-render>"
   PROBE_DIR="${probe_out}"
   PROBE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}"
-  CLAP_PROBE_DIR="${clap_probe_out}")
-add_dependencies(corvane_tools_tests corvane-render Corvane
+  CLAP_PROBE_DIR="${clap_probe_out}"
+  CORVANE_CLAP_PATH="${CMAKE_BINARY_DIR}/Corvane.clap")
+add_dependencies(corvane_tools_tests corvane-render Corvane CorvaneClap
   probe_entry probe_main_only probe_null_entry probe_no_entry probe_values clap_probe_0)
 if(NOT WIN32)
   # Corvane's LV2 bundle, beside the VST 2.4 library it must sound like.
@@ -77,6 +78,21 @@ if(WIN32)
   corvane_tool_test(wine_clap_probe NONSILENT ${examples_out}/clap_probe.wav
     ARGS --quiet --plugin ${clap_probe_out}/probe_0.clap
          ${PROJECT_SOURCE_DIR}/examples/brass_stabs.mid ${examples_out}/clap_probe.wav)
+  # Corvane.clap under Wine against Corvane.dll: the same samples (an example
+  # with each of the programs the native tests try every example with).
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
+  foreach(pair "sax_phrase.mid|0" "brass_stabs.mid|3" "eight_voices.mid|12" "sax_phrase.mid|18")
+    string(REPLACE "|" ";" fields "${pair}")
+    list(GET fields 0 midi)
+    list(GET fields 1 program)
+    add_test(NAME wine_clap_sounds_as_dll_${program}
+      COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}"
+              -DTOOL=$<TARGET_FILE:corvane-render> -DVST=$<TARGET_FILE:Corvane>
+              -DCLAP=$<TARGET_FILE:CorvaneClap> -DMIDI=${PROJECT_SOURCE_DIR}/examples/${midi}
+              -DPROGRAM=${program} -DOUT=${examples_out}/clap_vs_dll_${program}
+              -P ${tools_test_dir}/same_renders.cmake)
+    set_tests_properties(wine_clap_sounds_as_dll_${program} PROPERTIES LABELS render TIMEOUT 300)
+  endforeach()
   corvane_tool_test(wine_probe_main_only NONSILENT ${examples_out}/probe.wav
     ARGS --quiet --plugin ${probe_out}/probe_main_only.dll
          ${PROJECT_SOURCE_DIR}/examples/brass_stabs.mid ${examples_out}/probe.wav)

@@ -6,6 +6,13 @@ if(NOT WIN32)
   corvane_test_suite(corvane_x11_tests x11 corvane_vst ${CMAKE_DL_LIBS} X11::X11 X11::Xtst
                      PNG::PNG)
   add_dependencies(corvane_x11_tests Corvane)
+  # The CLAP editor, through the conformance suite's host.
+  if(TARGET CorvaneClap)
+    target_link_libraries(corvane_x11_tests PRIVATE corvane_clap_conformance)
+    target_compile_definitions(corvane_x11_tests PRIVATE
+      CORVANE_CLAP_PATH="${CMAKE_BINARY_DIR}/Corvane.clap")
+    add_dependencies(corvane_x11_tests CorvaneClap)
+  endif()
   if(TARGET corvane_lv2_ui)
     add_dependencies(corvane_x11_tests corvane_lv2_bundle)
   endif()

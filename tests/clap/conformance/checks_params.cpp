@@ -215,6 +215,16 @@ void flushMatchesProcess(CheckContext& context) {
   context.expect(a == c, cat("cookies change the sound: ", c.firstDifference(a)));
 }
 
+// Whether a value read back is the one set: the same number, or (for a
+// plug-in that keeps its settings in steps of its own) the same text.
+bool readsAsSet(const Instance& instance, clap::Id id, double read, double set) {
+  if (read == set) return true;
+  const auto* params = paramsOf(instance);
+  char a[256], b[256];
+  return params && params->valueToText(instance.plugin(), id, read, a, sizeof a) &&
+         params->valueToText(instance.plugin(), id, set, b, sizeof b) && std::strcmp(a, b) == 0;
+}
+
 // A flush before activation holds: the instance starts with those values.
 void flushWhileInactive(CheckContext& context) {
   Instance early(context);
@@ -227,7 +237,7 @@ void flushWhileInactive(CheckContext& context) {
     const auto& event = values.at(k).as<clap::EventParamValue>();
     const clap::ParamInfo* info = early.paramInfo(event.paramId);
     const size_t index = static_cast<size_t>(info - early.params().data());
-    context.expect(expected[index] == event.value,
+    context.expect(readsAsSet(early, event.paramId, expected[index], event.value),
                    cat("after flush parameter ", event.paramId, " reads ", expected[index],
                        ", it was set to ", event.value));
   }

@@ -83,14 +83,18 @@ int main(int argc, char** argv) {
       path = argv[k];
     }
   }
-  if (!path) {
+  // ctest's discovery lists the tests without naming the file: the checks
+  // are the same for every plug-in, so they are listed as for one.
+  const bool listing = testing::GTEST_FLAG(list_tests);
+  if (!path && !listing) {
     std::cerr << "usage: clap_conformance PLUGIN.clap [--seed=N] [GoogleTest options]\n"
                  "Runs the CLAP conformance checks on every plug-in the file lists.\n";
     return 2;
   }
-  static conformance::ClapModule module(path);
+  static conformance::ClapModule module(path ? path : "");
   std::string error;
-  const std::vector<std::string> ids = conformance::listPluginIds(module, error);
+  const std::vector<std::string> ids =
+      path ? conformance::listPluginIds(module, error) : std::vector<std::string>{""};
   if (ids.empty()) {
     testing::RegisterTest("Conformance", "Load", nullptr, nullptr, __FILE__, __LINE__,
                           [error]() -> testing::Test* { return new LoadFailure(error); });
