@@ -1,8 +1,16 @@
 # The LV2 bundle: its description as the LV2 tools read it.
 if(NOT WIN32)
+  # A host built without the sanitizer cannot load a sanitizer-built plug-in
+  # (its runtime must come first in the process), so those builds check the
+  # description only; the adapter's own tests run that plug-in instrumented.
+  if(CORVANE_SANITIZE)
+    set(lv2_run_check describe-only)
+  else()
+    set(lv2_run_check run)
+  endif()
   add_test(NAME lv2_bundle_is_valid
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/validate_bundle.sh ${CORVANE_LV2_BUNDLE}
-            urn:corvane:instrument 20)
+            urn:corvane:instrument 20 ${lv2_run_check})
   set_tests_properties(lv2_bundle_is_valid PROPERTIES SKIP_RETURN_CODE 77 LABELS lv2 TIMEOUT 120)
 endif()
 
