@@ -21,6 +21,7 @@ tests=(
   libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine64 imagemagick fonts-dejavu-core libpng-dev xvfb libxtst-dev
   amsynth dpf-plugins-vst ardour ardour-lv2-plugins lilv-utils sordi jalv jackd2 jack-capture
+  xdotool x11-utils
   python3 bsdutils util-linux valgrind
 )
 bench=("${tests[@]}" zynaddsubfx-vst)

@@ -30,7 +30,21 @@ if(NOT WIN32 AND NOT CORVANE_SANITIZE)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/jack_smoke.sh urn:corvane:instrument
             ${CORVANE_LV2_BUNDLE} $<TARGET_FILE:corvane-render> midi_in out_left out_right)
   set_tests_properties(lv2_plays_in_jalv_under_jack PROPERTIES
-    SKIP_RETURN_CODE 77 LABELS lv2 TIMEOUT 120)
+    SKIP_RETURN_CODE 77 LABELS lv2 TIMEOUT 120 RESOURCE_LOCK jack)
+endif()
+
+# The bundle's X11 UI in jalv.gtk3 on an Xvfb display of its own, under a JACK
+# server of its own: the UI appears at the panel's size, a knob drag moves its
+# port, the title click reloads debug.txt through jalv's worker, and the
+# plug-in plays on. The VST 2.4 build reads the banks jalv saves. Not in the
+# sanitizer builds, for the same reason as above.
+if(NOT WIN32 AND NOT CORVANE_SANITIZE)
+  add_test(NAME lv2_ui_works_in_jalv_gtk3
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/jalv_ui.sh urn:corvane:instrument
+            "urn:corvane:instrument#ui" ${CORVANE_LV2_BUNDLE} $<TARGET_FILE:corvane-render>
+            $<TARGET_FILE:Corvane>)
+  set_tests_properties(lv2_ui_works_in_jalv_gtk3 PROPERTIES
+    SKIP_RETURN_CODE 77 LABELS "lv2;x11" TIMEOUT 120 RESOURCE_LOCK jack)
 endif()
 
 # The plug-in in-process, through its descriptor.
