@@ -311,6 +311,44 @@ void Lockstep::damage() {
   });
 }
 
+// A wave component as a stored record or a damaged one may hold: every kind
+// (and two that are none), stacks of up to 300 partials, hostile values.
+WaveComponent Lockstep::randomComponent() {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float odd[] = {0.0f, -0.0f, 1e-45f, 1e30f, -3e38f, inf, nan};
+  const auto value = [&] {
+    const uint32_t kind = next(8);
+    if (kind == 0) return odd[next(sizeof odd / sizeof odd[0])];
+    if (kind == 1) return static_cast<float>(next(2000001)) - 1e6f;
+    return (static_cast<float>(next(80001)) - 40000.0f) / 10000.0f;  // -4 to 4
+  };
+  WaveComponent c{};
+  c.kind = static_cast<int8_t>(next(7));
+  c.repeats = static_cast<int8_t>(next(4) == 0 ? static_cast<int>(next(256)) - 128
+                                               : 1 + static_cast<int>(next(3)));
+  c.level = next(10) == 0 ? value() : (static_cast<float>(next(2001)) - 1000.0f) / 1000.0f;
+  for (float& v : c.shape) v = value();
+  if (c.kind == PartialStack && next(2) == 0) {
+    c.shape[0] = (static_cast<float>(next(4001)) - 2000.0f) / 100.0f;  // -20 to 20
+    c.shape[1] = (static_cast<float>(next(601)) - 300.0f) / 100.0f;
+    c.shape[2] = static_cast<float>(next(301));
+  }
+  return c;
+}
+
+// The current program replaced through a one-record chunk whose wave
+// components are drawn at random: its tables are then built by each engine
+// with its own kernel's sines.
+void Lockstep::loadRandomWaves() {
+  Pair& p = *pair_;
+  ProgramRecord record = *p.reference.core.engine->currentProgram;
+  for (WaveComponent& c : record.carrierComponents) c = randomComponent();
+  record.modulatorComponent = randomComponent();
+  record.windowAmount = static_cast<int8_t>(next(256));
+  p.both([&](quvVst& plugin) { plugin.setChunk(&record, kRecordSize, true); });
+}
+
 std::string Lockstep::step() {
   Pair& p = *pair_;
   if (p.repairCountdown > 0 && --p.repairCountdown == 0) {
@@ -396,6 +434,10 @@ std::string Lockstep::step() {
     return "";
   }
   if (action < 92) {
+    loadRandomWaves();
+    return "";
+  }
+  if (action < 93) {
     static constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f,  22050.0f,
                                        11025.0f, 8000.0f,  192000.0f, 32000.0f};
     const float rate = kRates[next(sizeof kRates / sizeof kRates[0])];

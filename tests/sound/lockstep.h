@@ -1,8 +1,9 @@
 // Lockstep: a plug-in on the scalar sound path and one on a fast kernel get
 // the same host calls (notes, chords past eight voices, bends, every
-// controller, program, parameter and rate changes, blocks of any length) and
-// the same deliberate damage to their sound state; after every block their
-// outputs and their whole sound state must agree bit for bit.
+// controller, program, parameter and rate changes, records of random wave
+// components, blocks of any length) and the same deliberate damage to their
+// sound state; after every block their outputs and their whole sound state
+// must agree bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ class Lockstep {
   struct Pair;
   std::string render(int32_t frames);
   void damage();
+  void loadRandomWaves();
+  WaveComponent randomComponent();
   uint32_t next(uint32_t bound);
   std::unique_ptr<Pair> pair_;
   uint64_t state_;
