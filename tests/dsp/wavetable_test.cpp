@@ -155,10 +155,13 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
     float count;
     double amplitude;
     int partials;
-  } cases[] = {
-      {0.0f, 1.0, 1},       {0.5f, 2.0, 1},
-      {3.0f, 1.0 / 3.0, 3}, {2.7f, 1.0 / 2.7, 2},
-      {8.0f, 1.0 / 8.0, 8}, {5000.0f, 1.0 / 5000.0, 8}};  // the stack sums 8 partials at most
+  } cases[] = {{0.0f, 1.0, 1},
+               {0.5f, 2.0, 1},
+               {3.0f, 1.0 / 3.0, 3},
+               {2.7f, 1.0 / 2.7, 2},
+               {8.0f, 1.0 / 8.0, 8},
+               {20.0f, 1.0 / 20.0, 20},  // twenty, far below half: all kept
+               {5000.0f, 1.0 / 5000.0, kMaxPartialsSummed}};
   for (const auto& c : cases) {
     const std::vector<float> t = added(component(PartialStack, 1, 1.0f, {2, 1.5f, c.count}), n);
     for (int i = 0; i < n; ++i) {
@@ -171,10 +174,15 @@ TEST(WaveComponentKinds, PartialStackCountAndAmplitude) {
 }
 
 // A partial above half its cycle cannot be represented and is dropped; the
-// walk goes on past it, and the 8 summed are the first that the cycle holds.
+// walk goes on past it, and those summed are the first that the cycle holds.
 TEST(WaveComponentKinds, PartialStackDropsWhatTheCycleCannotHold) {
   const int32_t n = 400;
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto ratios = [](double first, double step, int count) {
+    std::vector<double> kept;
+    for (int p = 0; p < count; ++p) kept.push_back(first + step * p);
+    return kept;
+  };
   struct Case {
     int8_t repeats;
     float first, step, count;
@@ -184,8 +192,8 @@ TEST(WaveComponentKinds, PartialStackDropsWhatTheCycleCannotHold) {
       {1, 250, -20, 10, {190, 170, 150, 130, 110, 90, 70}},
       {2, 90, 5, 4, {90, 95, 100}},  // half of each 200-sample cycle
       {1, -150, -40, 3, {-150, -190}},
-      {1, 210, -10, 20, {200, 190, 180, 170, 160, 150, 140, 130}},
-      {1, 1, 0, 1024, std::vector<double>(8, 1.0)},
+      {1, 210, -10, 20, ratios(200, -10, 19)},  // 200 down to 20
+      {1, 1, 0, 1024, std::vector<double>(kMaxPartialsSummed, 1.0)},
       {1, 300, 1, 1024, {}},
       {1, nan, 1, 3, {}},
   };
