@@ -104,9 +104,7 @@ bool ClapInstrument::paramInfo(uint32_t index, clap::ParamInfo& info) const {
 
 bool ClapInstrument::paramValue(clap::Id id, double& value) {
   if (id == kProgramParamId) {
-    // The audio thread selects programs under a hold; read under one.
-    ReadScope read(gate);
-    value = core.currentProgramNumber;
+    value = currentProgram();
     return true;
   }
   const int32_t k = tableIndex(*this, id);

@@ -82,11 +82,7 @@ bool ClapInstrument::saveTo(const clap::OutputStream& stream) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  int32_t program = 0;
-  {
-    ReadScope read(gate);
-    program = core.currentProgramNumber;
-  }
+  const int32_t program = currentProgram();
   const int32_t written = saveState(StateKind::bank, bytes.data() + kHeaderBytes, chunkSize);
   if (written != chunkSize) return false;
   std::memcpy(bytes.data(), kStateTag, sizeof kStateTag);

@@ -101,16 +101,12 @@ int32_t Instrument::nextBoundary(int32_t next, int32_t frames) {
 }
 
 // Renders from block.position up to the boundary in stretches of at most the
-// stretch limit; a stretch that would begin while an edit is pending is
-// skipped (silent), as long as the last one rendered.
+// stretch limit; a change another thread posted meanwhile lands before the
+// stretch that starts after it.
 void Instrument::renderUntil(BlockOutputs& block, int32_t boundary) {
   while (block.position < boundary) {
     if (suspended.load()) return;
-    if (gate.editPending()) {
-      silence(block, block.position, block.position + block.lastStretch);
-      block.position += block.lastStretch;
-      continue;
-    }
+    if (mailboxFull.load(std::memory_order_acquire)) landMailbox();
     block.lastStretch =
         static_cast<int32_t>(std::min<int64_t>(boundary - block.position, block.stretchLimit));
     float* stretch[kMaxChannels] = {};
@@ -118,16 +114,18 @@ void Instrument::renderUntil(BlockOutputs& block, int32_t boundary) {
       stretch[k] = block.outputs && block.outputs[k] ? block.outputs[k] + block.position : nullptr;
     for (int k = 0; k < 2; ++k)
       if (!stretch[k]) stretch[k] = discardBuffers[k];
-    {
-      RenderScope render(gate);
-      renderStretch(stretch, block.lastStretch);
-    }
+    renderStretch(stretch, block.lastStretch);
     block.position += block.lastStretch;
   }
 }
 
+// The engine is this thread's for the whole call, unless another thread
+// claimed it first (a sample-rate set-up, or a change landed while the audio
+// thread was idle): then the block is silent and its events wait for the
+// next one.
 void Instrument::process(float** outputs, int32_t sampleFrames) {
   if (sampleFrames <= 0) return;
+  audioThread.store(thisThreadMark(), std::memory_order_relaxed);
   BlockOutputs block;
   block.outputs = outputs;
   block.frames = sampleFrames;
@@ -135,6 +133,11 @@ void Instrument::process(float** outputs, int32_t sampleFrames) {
   block.stretchLimit =
       core.blockSize > 0 && core.blockSize <= kBlockLimit ? core.blockSize : kBlockLimit;
   block.lastStretch = sampleFrames;
+  if (!access.enterProcess()) {
+    silence(block, 0, block.frames);
+    return;
+  }
+  if (mailboxFull.load(std::memory_order_acquire)) landMailbox();
 
   int32_t next = 0;
   // Events at or past the end of the block (or passed over by skipped
@@ -143,6 +146,7 @@ void Instrument::process(float** outputs, int32_t sampleFrames) {
     if (suspended.load()) {
       silence(block, block.position, block.frames);
       keepUnhandled(next);
+      finishBlock();
       return;
     }
     renderUntil(block, nextBoundary(next, block.frames));
@@ -153,24 +157,35 @@ void Instrument::process(float** outputs, int32_t sampleFrames) {
     }
   }
   eventCount = 0;
+  finishBlock();
+}
+
+// What the block leaves for others: a change posted during its last stretch
+// lands, the requests handed over meanwhile run, and read-backs see what the
+// block's controllers wrote.
+void Instrument::finishBlock() {
+  if (mailboxFull.load(std::memory_order_acquire)) landMailbox();
+  if (!handovers.empty() && access.tryTakeToken()) drainHandovers(Lander::process);
+  if (viewDirty) publishView();
+  access.leaveProcess();
 }
 
 void Instrument::releaseHeldNotes(MidiChannelState& channel) {
   for (int note = 0; note < 128; ++note) {
     if (channel.noteVelocity[note] == 0) continue;
     channel.noteVelocity[note] = 0;
-    RenderScope render(gate);
     deliverMidi(kNoteOff, static_cast<int16_t>(note), 0);
   }
 }
 
 void Instrument::handleEvent(const QueuedEvent& event) {
   if (event.kind == EventKind::parameter) {
-    setParameter(event.data1, event.value);
+    changeFromAudio(requestOf(ChangeKind::parameter, event.data1, event.value), true);
     return;
   }
   if (event.kind == EventKind::program) {
-    selectProgram(event.data1);
+    if (event.data1 >= programCount()) return;
+    changeFromAudio(requestOf(ChangeKind::program, event.data1, 0.0f), true);
     return;
   }
   if (event.status >= kSystem) return;
@@ -178,9 +193,10 @@ void Instrument::handleEvent(const QueuedEvent& event) {
   const ChannelMessage message = updateChannel(channel, event.status, event.data1, event.data2);
   if (message.releaseHeld) releaseHeldNotes(channel);
   if (message.kind == 0) return;
-  RenderScope render(gate);
   deliverMidi(message.kind, static_cast<int16_t>(message.data1),
               static_cast<int16_t>(message.data2));
+  // Controllers 20 and 21 write the current record, which hosts read back.
+  if (message.kind == kController) viewDirty = true;
 }
 
 void Instrument::renderStretch(float** outputs, int32_t frames) {

@@ -45,7 +45,6 @@ Instrument::Instrument(bool withEditor) {
   if (!eventQueue) throw std::bad_alloc();
   eventCount = 0;
   eventCapacity = kInitialQueueCapacity;
-  cachedParamIndex = -1;
 
   pluginReady.store(0);
   suspended.store(1);
@@ -62,6 +61,8 @@ Instrument::Instrument(bool withEditor) {
   const int32_t paramCount = core.numParams > 0 ? core.numParams : 0;
   core.paramCache = new (std::nothrow) float[static_cast<size_t>(paramCount)]();
   if (!core.paramCache) abandonConstruction(true);
+  preparedRate.store(core.sampleRate, std::memory_order_relaxed);
+  publishView();
 }
 
 // The core record as its construction expects it: zero bytes, then the
@@ -105,59 +106,25 @@ Instrument::~Instrument() {
   core.paramCache = nullptr;
 }
 
-namespace {
-
-// A live filter's frequency, and whether it differs from what the current
-// program designs at the rate in force (a program's frequency clamped at a
-// low rate is no move).
-struct LiveFilter {
-  bool moved;
-  float frequency;
-};
-
-LiveFilter liveFilter(const Biquad& filter, float programFrequency, float rate) {
-  const BiquadDesign design = designFor(filter.type, programFrequency, filter.q, rate);
-  return {filter.frequency != design.frequency, filter.frequency};
-}
-
-void keepLiveFilter(Biquad& filter, const LiveFilter& kept, float rate) {
-  if (kept.moved) installDesign(filter, designFor(filter.type, kept.frequency, filter.q, rate));
-}
-
-}  // namespace
-
 bool Instrument::prepare(float rate, bool keepLiveFilters) {
   // A rate the engine cannot serve (not finite, none at all, below the top
   // notes' periods, absurdly high) is refused: the previous one stays in force
   // everywhere, so later filter designs keep using it.
   if (!isServedSampleRate(rate)) return false;
   // The set-up reallocates and rebuilds in place what the audio thread reads:
-  // an edit, during which the audio thread skips (hosts send it only while
-  // not processing anyway).
-  ChangeScope change(gate);
-  EditScope edit(gate);
-  Engine& engine = *core.engine;
-  const ProgramRecord& program = *engine.currentProgram;
-  LiveFilter highPass{false, 0.0f}, lowPass{false, 0.0f};
-  if (keepLiveFilters) {
-    highPass = liveFilter(engine.highPass, program.hpfFreq, engine.sampleRate);
-    lowPass = liveFilter(engine.lowPass, program.lpfFreq, engine.sampleRate);
-  }
-  core.inverseSampleRate = 1.0f / rate;
-  // The set-up still sees the previous rate in core.sampleRate.
-  setupSampleRate(core, rate);
-  core.sampleRate = rate;
-  keepLiveFilter(engine.highPass, highPass, rate);
-  keepLiveFilter(engine.lowPass, lowPass, rate);
+  // it claims the engine (core/changes.cpp), and a block that starts
+  // meanwhile is skipped (hosts send it only while not processing anyway).
+  ChangeRequest request = requestOf(ChangeKind::rate, 0, rate);
+  request.remember = keepLiveFilters;
+  change(request);
   return true;
 }
 
 void Instrument::resetSound() {
   if (core.engine == nullptr) return;
-  // An edit: the voices and delay lines are the audio thread's, and a change
-  // on another thread must not meet them half cleared.
-  EditScope edit(gate);
-  clearSound(core);
+  // A change: the voices and delay lines are the audio thread's, so it clears
+  // them itself at a stretch boundary (or whoever owns the engine then).
+  change(requestOf(ChangeKind::reset, 0, 0.0f));
 }
 
 bool Instrument::noteSounding(int32_t key) const {
@@ -165,6 +132,18 @@ bool Instrument::noteSounding(int32_t key) const {
   for (const Voice& voice : core.engine->voices)
     if (voice.state != kVoiceIdle && voice.note == key) return true;
   return false;
+}
+
+// Built from the engine by its owner of the moment, who alone writes the
+// scratch copy.
+void Instrument::publishView() {
+  const Engine& engine = *core.engine;
+  std::memcpy(viewScratch.programs, engine.programs, sizeof viewScratch.programs);
+  viewScratch.currentProgram = core.currentProgramNumber;
+  viewScratch.highPass = engine.highPass.frequency;
+  viewScratch.lowPass = engine.lowPass.frequency;
+  view.publish(viewScratch);
+  viewDirty = false;
 }
 
 const char* Instrument::effectName() const { return hostString(core, kEffectNameEntry); }

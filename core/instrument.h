@@ -8,27 +8,37 @@
 // plug-in format's types appear here; an adapter never needs the engine.
 //
 // Threads, as hosts of every format call them:
-// - Construction, destruction and prepare come while the host is not
-//   processing.
-// - The audio thread (one at a time) queues events and renders; between two
-//   process calls it may also make any of the "any thread" calls.
-// - Every other call may come on any thread, concurrently. Those that change
-//   the sound go through the update handshake (core/update_gate.h), which
-//   keeps them apart from each other and from the engine calls of a render.
+// - Construction and destruction come while nothing else calls in; prepare
+//   while the host is not processing.
+// - The audio thread (one at a time) queues events and processes; between two
+//   process calls it may also make any of the "any thread" calls. None of its
+//   calls ever waits for another thread (core/engine_access.h says how).
+// - Every other call may come on any thread, concurrently. A change made there
+//   waits, when it must, for the audio thread to take it at its next stretch;
+//   read-backs wait for no one (core/host_view.h).
 // A change made between two process calls is heard from the first sample of
-// the second; one queued for a frame of a block, from that frame on.
+// the second; one queued for a frame of a block, from that frame on; one that
+// races with a process call, from a stretch boundary of it (or, on the audio
+// thread while another thread is mid-change, a block or so later).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
+#include "core/chunk_trailer.h"
 #include "core/core_context.h"
-#include "core/parameter_change.h"
-#include "core/update_gate.h"
+#include "core/engine_access.h"
+#include "core/handover_queue.h"
+#include "core/host_view.h"
+#include "core/sound_design_text.h"
+#include "dsp/parameters.h"
 #include "editor/editor_host.h"
 #include "editor/editor_state.h"
+#include "engine/parameters.h"
 #include "engine/plugin_core.h"
+#include "engine/program_apply.h"
 #include "engine/program_record.h"
 #include "engine/render.h"
 
@@ -83,8 +93,8 @@ class Instrument : public EditorHost {
   // Life (core/instrument.cpp). prepare sets everything up for a sample rate
   // (tables, filters, effect buffers; the current program applied afresh);
   // a rate the engine cannot serve (isServedSampleRate) is refused, false,
-  // and the previous one stays. Hosts call it while not processing; a render
-  // meanwhile skips instead of waiting.
+  // and the previous one stays. Hosts call it while not processing; a block
+  // that starts meanwhile is skipped (silent) rather than waited for.
   // With keepLiveFilters, a live filter moved away from the program's setting
   // (by parameter 4 or 5, or a loaded state) keeps its frequency at the new
   // rate, for formats whose hosts expect parameter values to outlast a
@@ -94,7 +104,8 @@ class Instrument : public EditorHost {
   // Silences everything at once (core/instrument.cpp): every voice, filter,
   // delay line and the ensemble, the MIDI channels as at construction; what
   // follows sounds as in a new instance at this rate. Programs and parameter
-  // settings stay. Any thread, the audio thread between process calls too.
+  // settings stay. Any thread, the audio thread between process calls too:
+  // a change like any other, heard from a stretch boundary.
   void resetSound();
   // Whether a voice still sounds note key, held or releasing (audio thread,
   // between process calls): how an adapter learns that a note has ended.
@@ -103,7 +114,7 @@ class Instrument : public EditorHost {
   void suspendProcessing() { suspended.store(1); }
   void resumeProcessing() { suspended.store(0); }
   bool processing() const { return suspended.load() == 0; }
-  float sampleRate() const { return core.sampleRate; }
+  float sampleRate() const { return preparedRate.load(std::memory_order_relaxed); }
   int32_t outputCount() const { return core.numOutputs; }
 
   // The instrument's texts: the effect name (also the chunks' magic), the
@@ -154,7 +165,7 @@ class Instrument : public EditorHost {
   // the current number again applies nothing but refreshes what the editor
   // shows.
   int32_t programCount() const { return core.numPrograms; }
-  int32_t currentProgram() const { return core.currentProgramNumber; }
+  int32_t currentProgram() const;
   bool selectProgram(int32_t program);
   // Copies a program's name, at most limit characters, always terminated
   // (text needs limit + 1 bytes); false and an empty text for no such program.
@@ -169,7 +180,7 @@ class Instrument : public EditorHost {
   void setParameter(int32_t index, float value);
   // The value, within 0..1 even for a setting no value reaches, and its
   // display text (at most limit characters). One read serves one following
-  // query of the same index, value or text, without reading the engine again.
+  // query of the same index, value or text, while nothing changed meanwhile.
   float parameterValue(int32_t index);
   void parameterDisplay(int32_t index, char* text, size_t limit);
   // The name and unit label the host shows, at most limit characters.
@@ -209,17 +220,16 @@ class Instrument : public EditorHost {
   void sendValue(int32_t index, float value, bool remember) override;
   void repaint() override;
 
-  // Refreshes paramCache from the engine (after program and chunk changes).
+  // Refreshes paramCache from what the host reads back.
   void refreshParamCache();
-  // The same, for a caller that already holds the engine.
-  void refreshParamCacheHeld();
 
-  // Shared with the adapter and the editor.
+  // Shared with the adapter and the editor. The engine (core.engine) is the
+  // audio thread's while it processes; access says who else may touch it.
   PluginCore core{};
   EditorState editorState;
   std::atomic<uint8_t> pluginReady{0};
   std::atomic<uint8_t> suspended{1};
-  UpdateGate gate;
+  EngineAccess access;
 
  protected:
   // The two engine calls of block processing; tests record them by overriding.
@@ -230,6 +240,91 @@ class Instrument : public EditorHost {
   // Construction's steps.
   void prepareCore();
   [[noreturn]] void abandonConstruction(bool coreBuilt);
+
+  // A change as a caller asks for it (core/changes.cpp).
+  enum class ChangeKind : uint8_t {
+    parameter,    // the host's setParameter
+    editorValue,  // the editor's sendValue
+    program,      // a program selection
+    records,      // a chunk's records (and trailer)
+    soundDesign,  // the sound-design file's lines
+    rate,         // the sample-rate set-up
+    reset,        // every sound silenced
+  };
+  struct ChangeRequest {
+    ChangeKind kind;
+    int32_t index;  // parameter or program; records: 1 for a program chunk
+    float value;    // the parameter's value, or the rate
+    // editorValue: the value becomes paramCache[index] too; rate: the live
+    // filters a host moved keep their frequencies.
+    bool remember;
+    // records: the chunk's whole records (at most twenty are looked at) and
+    // what follows the last whole one, which may be the trailer.
+    const unsigned char* records;
+    int32_t recordCount;
+    const unsigned char* tail;
+    int32_t tailSize;
+    int32_t programToSelect;  // records, a bank: the program made current, or -1
+    int32_t slot;             // the hand-over slot holding those bytes, or -1
+    // soundDesign: the lines the file held.
+    const SoundDesignLine* lines;
+    int32_t lineCount;
+  };
+  // A change built and ready to land: landing takes only stores and swaps.
+  struct PendingChange {
+    ChangeKind kind;
+    StagedParameter parameter;
+    StagedProgram program;
+    bool publishesProgram;  // program, records: the program application lands too
+    int32_t programNumber;  // program, records: the current number after
+    const unsigned char* records;
+    int32_t first;  // records: where they land, and how many
+    int32_t count;
+    const SoundDesignLine* lines;
+    int32_t lineCount;
+  };
+  // Where a change lands from: inside a process call (the engine is this
+  // thread's), on the audio thread between calls (with the engine claimed),
+  // or on another thread (through the mailbox).
+  enum class Lander : uint8_t { process, audioCall, control };
+
+  // A request of kind with nothing else to carry (no chunk bytes, no lines).
+  static ChangeRequest requestOf(ChangeKind kind, int32_t index, float value);
+  void change(const ChangeRequest& request);
+  void changeFromControl(const ChangeRequest& request);
+  void changeFromAudio(ChangeRequest request, bool inProcess);
+  void drainHandovers(Lander lander);
+  void runChange(const ChangeRequest& request, Lander lander);
+  void buildChange(const ChangeRequest& request, PendingChange& pending);
+  void landChange(const PendingChange& pending);
+  void landMailbox();
+  void awaitLanding();
+  void setUpRate(float rate, bool keepLiveFilters);
+  void afterChange(const ChangeRequest& request);
+  bool onAudioThread() const;
+  static uintptr_t thisThreadMark();
+  bool copyToSlot(ChangeRequest& request);
+
+  // The host view (core/host_view.h), published by whoever owns the engine.
+  void publishView();
+  uint32_t readView(HostView& out) const { return view.read(out); }
+  // What parameter index reads back: its setting in a view.
+  static float settingIn(const HostView& current, int32_t index);
+
+  // The editor's state (paramCache, the controls' marks, repaints): written
+  // under editorLocked; the audio thread only tries it, and what it could not
+  // write is owed to the next holder (core/editor_side.cpp).
+  void lockEditor();
+  bool tryLockEditor();
+  void unlockEditor();
+  void payOwedEditorWork();
+  void storeParamCache(int32_t index, float value);
+  // A program selection asks for one full repaint, a chunk load for one more.
+  enum class RepaintRule : uint8_t { none, setToOne, addOne };
+  void editorAfterParameter(int32_t index, float value);
+  void editorAfterRefresh(RepaintRule rule);
+  void refreshParamCacheLocked();
+  void repaintLocked(RepaintRule rule);
 
   // One process call: the outputs and where rendering stands.
   struct BlockOutputs {
@@ -247,29 +342,51 @@ class Instrument : public EditorHost {
   void renderUntil(BlockOutputs& block, int32_t boundary);
   void handleEvent(const QueuedEvent& event);
   void releaseHeldNotes(MidiChannelState& channel);
-  void requestFullRepaint();
-  // A parameter change from the host or the editor (changeParameter): inside
-  // its hold the host's read-back of that index is forgotten too, so that a
-  // host reading back after the change, or after the editor's note of it,
-  // hears the new value.
-  template <typename UnderHold>
-  void changeFromOutside(int32_t index, float value, UnderHold&& underHold) {
-    changeParameter(core, gate, index, value, [&] {
-      if (cachedParamIndex == index) cachedParamIndex = -1;
-      underHold();
-    });
-  }
+  void finishBlock();
 
   CoreContext coreContext{*this};
   QueuedEvent* eventQueue = nullptr;
   int32_t eventCount = 0;
   int32_t eventCapacity = 0;
-  int32_t cachedParamIndex = -1;
-  float cachedParamValue = 0.0f;
-  char cachedParamText[kHostTextSize] = {};
   // Where the engine writes a stretch for an output the host left out (a null
   // pointer), so the voices still advance and nothing is written through null.
   float discardBuffers[2][kBlockLimit] = {};
+  std::atomic<float> preparedRate{0.0f};
+
+  // The audio thread: the one that made the latest process call.
+  std::atomic<uintptr_t> audioThread{0};
+  // Threads other than the audio thread queue here for the change token.
+  std::mutex controlTurn;
+  // The change on its way to the audio thread: posted by the thread that
+  // holds the change token, landed (and mailboxFull lowered) by the audio
+  // thread at its next stretch or, while it is idle, by the poster itself.
+  PendingChange mailbox{};
+  std::atomic<bool> mailboxFull{false};
+  // Requests the audio thread made while another thread held the token, and
+  // the chunk bytes they carry (at most twenty records and a tail shorter
+  // than one).
+  static constexpr size_t kHandoverCapacity = 64;
+  static constexpr int32_t kChunkSlots = 2;
+  static constexpr int32_t kChunkSlotBytes = kRecordSize * (kNumPrograms + 1);
+  HandoverQueue<ChangeRequest, kHandoverCapacity> handovers;
+  std::atomic<bool> chunkSlotBusy[kChunkSlots] = {};
+  unsigned char chunkSlots[kChunkSlots][kChunkSlotBytes] = {};
+
+  HostViewCell view;
+  HostView viewScratch{};  // the engine's owner of the moment builds it here
+  bool viewDirty = false;  // a block's controllers moved the current record
+  // The one-entry read-back cache: a valid bit, the index, the view
+  // generation it was read from (low 23 bits) and the setting's bits.
+  std::atomic<uint64_t> readBack{0};
+
+  // The editor's state as the audio thread could not write it.
+  std::atomic<bool> editorLocked{false};
+  std::atomic<uint32_t> owedStores{0};   // paramCache entries to store
+  std::atomic<uint32_t> owedMarking{0};  // of those, the ones to mark when changed
+  std::atomic<float> owedValues[kNumParameters] = {};
+  std::atomic<bool> owedRefresh{false};
+  std::atomic<int32_t> owedRepaints{0};       // full repaints to add
+  std::atomic<bool> owedRepaintReset{false};  // the count to set to one first
 };
 
 }  // namespace corvane

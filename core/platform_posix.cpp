@@ -1,9 +1,5 @@
-// POSIX side of the platform calls: the handshake's yield, the editor's short
-// sleep and the file name of the loaded library.
+// POSIX side of the platform call: the file name of the loaded library.
 #include <dlfcn.h>
-#include <sched.h>
-
-#include <ctime>
 
 #include "core/platform.h"
 
@@ -14,14 +10,6 @@ namespace {
 // which is the plug-in when built as one and the program in a test.
 void anchorInThisModule() {}
 }  // namespace
-
-void yieldProcessor() { sched_yield(); }
-
-void letOthersRun() {
-  timespec wanted{0, 10000};
-  timespec left{};
-  nanosleep(&wanted, &left);
-}
 
 std::string moduleFileName() {
   Dl_info info{};

@@ -27,13 +27,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 namespace corvane {
 
-void yieldProcessor() { Sleep(0); }
-
-void letOthersRun() {
-  // Sleep(0) makes way only for threads of the same priority.
-  SwitchToThread();
-}
-
 std::string moduleFileName() {
   HMODULE module = thisModule();
   if (!module) return {};

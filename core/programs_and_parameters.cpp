@@ -1,17 +1,14 @@
 // Programs and parameters as hosts reach them: selection, names, values,
 // display texts, and the one-entry read-back cache that lets a host's "value,
-// then text" pair of queries cost a single read of the engine.
+// then text" pair of queries cost a single read. Every read comes from the
+// host view, so none of them waits for anyone.
 #include <cstdlib>
 #include <cstring>
 
 #include "core/instrument.h"
 #include "dsp/parameters.h"
-#include "editor/editor_hooks.h"
-#include "editor/gui_controls.h"
-#include "engine/engine.h"
 #include "engine/parameter_table.h"
 #include "engine/parameters.h"
-#include "engine/program_apply.h"
 
 namespace corvane {
 
@@ -42,92 +39,119 @@ const char* parameterString(const PluginCore& core, int32_t index, int (*entryOf
   return entry < kNumStrings ? core.strings[entry] : nullptr;
 }
 
+// The read-back cache's one word: valid bit, index, the low bits of the view
+// generation read, and the setting's bits.
+constexpr uint64_t kReadBackValid = uint64_t{1} << 63;
+constexpr uint32_t kGenerationMask = (1u << 23) - 1;
+
+uint64_t packReadBack(int32_t index, uint32_t generation, float setting) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &setting, sizeof bits);
+  return kReadBackValid | (uint64_t{static_cast<uint32_t>(index) & 0xFF} << 55) |
+         (uint64_t{generation & kGenerationMask} << 32) | bits;
+}
+
+bool readBackHolds(uint64_t word, int32_t index, uint32_t generation) {
+  return (word & kReadBackValid) != 0 && ((word >> 55) & 0xFF) == static_cast<uint32_t>(index) &&
+         ((word >> 32) & kGenerationMask) == (generation & kGenerationMask);
+}
+
+float settingOfWord(uint64_t word) {
+  const auto bits = static_cast<uint32_t>(word);
+  float setting = 0.0f;
+  std::memcpy(&setting, &bits, sizeof setting);
+  return setting;
+}
+
 }  // namespace
+
+float Instrument::settingIn(const HostView& current, int32_t index) {
+  const int32_t program = current.currentProgram;
+  if (program < 0 || program >= kNumPrograms) return 0.0f;
+  return settingOf(index, current.programs[program], current.highPass, current.lowPass);
+}
 
 bool Instrument::selectProgram(int32_t program) {
   if (!isProgram(core, program)) return false;
-  {
-    ChangeScope change(gate);
-    StagedProgram staged;
-    const bool selects = prepareProgram(core, program, staged);
-    PublishScope publish(gate);
-    if (selects) publishProgram(core, staged);
-    core.currentProgramNumber = program;
-    // A value read before the change would otherwise answer the next query.
-    cachedParamIndex = -1;
-    refreshParamCacheHeld();
-  }
-  if (editorState.editorWindow != nullptr) {
-    editorState.fullRepaintCount = 1;
-    requestEditorRepaint(editorState);
-  }
+  change(requestOf(ChangeKind::program, program, 0.0f));
   return true;
 }
 
+int32_t Instrument::currentProgram() const {
+  int32_t program = 0;
+  view.read(offsetof(HostView, currentProgram), sizeof program, &program);
+  return program;
+}
+
 void Instrument::currentProgramName(char* name, size_t limit) {
-  ReadScope read(gate);
-  if (!isProgram(core, core.currentProgramNumber)) {
+  HostView seen;
+  readView(seen);
+  if (!isProgram(core, seen.currentProgram)) {
     name[0] = 0;
     return;
   }
-  copyBounded(name, core.engine->programs[core.currentProgramNumber].name, kProgramNameLength,
-              limit);
+  copyBounded(name, seen.programs[seen.currentProgram].name, kProgramNameLength, limit);
 }
 
 bool Instrument::programName(int32_t index, char* text, size_t limit) {
-  ReadScope read(gate);
   if (!isProgram(core, index)) {
     text[0] = 0;
     return false;
   }
-  copyBounded(text, core.engine->programs[index].name, kProgramNameLength, limit);
+  char name[kProgramNameLength];
+  view.read(offsetof(HostView, programs) + static_cast<size_t>(index) * sizeof(ProgramRecord) +
+                offsetof(ProgramRecord, name),
+            sizeof name, name);
+  copyBounded(text, name, kProgramNameLength, limit);
   return true;
 }
 
 void Instrument::setParameter(int32_t index, float value) {
   if (!isParameter(core, index)) return;
-  // The cache and the marks are shared with the read-backs of other host
-  // threads, so they change under the same hold as the engine.
-  changeFromOutside(index, value, [&] {
-    if (value == core.paramCache[index]) return;
-    core.paramCache[index] = value;
-    markParameterControls(editorState, index);
-  });
+  change(requestOf(ChangeKind::parameter, index, value));
 }
 
+// A read through the cache: a following query of the same index takes the
+// entry and leaves it empty, as long as no publication came between.
 float Instrument::parameterValue(int32_t index) {
-  // Reads change no engine state but race with those that do, and the
-  // one-entry cache is shared between host threads.
-  ReadScope read(gate);
   if (!isParameter(core, index)) {
-    cachedParamIndex = -1;
+    readBack.store(0, std::memory_order_relaxed);
     return 0.0f;
   }
-  if (index == cachedParamIndex) {
-    cachedParamIndex = -1;
-    return clampToUnit(cachedParamValue);
+  HostView seen;
+  const uint32_t generation = readView(seen);
+  uint64_t word = readBack.load(std::memory_order_relaxed);
+  if (readBackHolds(word, index, generation) &&
+      readBack.compare_exchange_strong(word, 0, std::memory_order_relaxed)) {
+    return clampToUnit(valueFromSetting(index, settingOfWord(word)));
   }
-  cachedParamIndex = index;
-  cachedParamValue = readParameter(core, index, cachedParamText);
-  core.paramCache[index] = cachedParamValue;
-  return clampToUnit(cachedParamValue);
+  const float setting = settingIn(seen, index);
+  readBack.store(packReadBack(index, generation, setting), std::memory_order_relaxed);
+  const float value = valueFromSetting(index, setting);
+  storeParamCache(index, value);
+  return clampToUnit(value);
 }
 
-// The text shares the read-back cache with the value.
 void Instrument::parameterDisplay(int32_t index, char* text, size_t limit) {
-  ReadScope read(gate);
   if (!isParameter(core, index)) {
-    cachedParamIndex = -1;
+    readBack.store(0, std::memory_order_relaxed);
     text[0] = 0;
     return;
   }
-  if (index == cachedParamIndex) {
-    cachedParamIndex = -1;
+  HostView seen;
+  const uint32_t generation = readView(seen);
+  uint64_t word = readBack.load(std::memory_order_relaxed);
+  float setting = 0.0f;
+  if (readBackHolds(word, index, generation) &&
+      readBack.compare_exchange_strong(word, 0, std::memory_order_relaxed)) {
+    setting = settingOfWord(word);
   } else {
-    cachedParamIndex = index;
-    cachedParamValue = readParameter(core, index, cachedParamText);
+    setting = settingIn(seen, index);
+    readBack.store(packReadBack(index, generation, setting), std::memory_order_relaxed);
   }
-  copyBounded(text, cachedParamText, kHostTextSize, limit);
+  char formatted[kSettingTextSize];
+  formatSetting(setting, formatted);
+  copyBounded(text, formatted, sizeof formatted, limit);
 }
 
 void Instrument::parameterName(int32_t index, char* text, size_t limit) const {
@@ -159,21 +183,6 @@ bool Instrument::parameterValueFromText(int32_t index, const char* text, float& 
   if (clamped > top) clamped = top;
   value = clampToUnit(valueFromSetting(index, clamped));
   return true;
-}
-
-// Re-reads every parameter into paramCache after programs or chunks changed.
-void Instrument::refreshParamCache() {
-  ReadScope read(gate);
-  refreshParamCacheHeld();
-}
-
-void Instrument::refreshParamCacheHeld() {
-  if (core.paramCache == nullptr) return;
-  char scratch[kHostTextSize];
-  for (int32_t i = 0; i < core.numParams; ++i) {
-    scratch[0] = 0;
-    core.paramCache[i] = readParameter(core, i, scratch);
-  }
 }
 
 }  // namespace corvane

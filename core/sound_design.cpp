@@ -1,7 +1,7 @@
 // Loading the sound-design file into the current program when the editor's
 // title is clicked. The file is read and parsed, and the program's tables and
-// designs built, before the engine is held, so the audio thread waits only for
-// the stores and the swap.
+// designs built, before the change goes to the audio thread, which only
+// stores the values and swaps the tables in.
 #include "core/sound_design.h"
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 
 #include "core/instrument.h"
 #include "core/sound_design_text.h"
-#include "engine/engine.h"
-#include "engine/program_apply.h"
 
 namespace corvane {
 
@@ -55,29 +53,13 @@ void Instrument::loadSoundDesignFile(PluginCore* core, int32_t paramIndex, uint3
   int lineCount = 0;
   if (!readSoundDesignFile(path, lines, lineCount)) return;
 
-  Instrument* plugin = &core->context->plugin;
-  Engine& engine = *core->engine;
-  {
-    // The tables and designs are built from a copy that already holds the new
-    // values; the hold then stores the same values and swaps the result in.
-    ChangeScope change(plugin->gate);
-    ProgramRecord updated;
-    {
-      ReadScope read(plugin->gate);  // the audio thread writes the record too
-      updated = *engine.currentProgram;
-    }
-    for (int k = 0; k < lineCount; ++k) storeSoundDesignLine(k, lines[k], updated);
-    StagedProgram staged;
-    prepareProgramFrom(engine, updated, staged);
-    PublishScope publish(plugin->gate);
-    for (int k = 0; k < lineCount; ++k) storeSoundDesignLine(k, lines[k], *engine.currentProgram);
-    publishProgram(*core, staged);
-    // The host reads back after the display update below; a value it read
-    // before the load must not be served as the answer.
-    plugin->cachedParamIndex = -1;
-  }
-  // Outside every hold: a host may read the parameters back from within.
-  plugin->noteToHost(HostNote::updateDisplay, 0, 0.0f);
+  // Reading a file is no audio-thread work: wherever the call comes from, the
+  // load takes the way of other threads (core/changes.cpp).
+  Instrument& plugin = core->context->plugin;
+  ChangeRequest request = requestOf(ChangeKind::soundDesign, 0, 0.0f);
+  request.lines = lines;
+  request.lineCount = lineCount;
+  plugin.changeFromControl(request);
 }
 
 }  // namespace corvane

@@ -16,9 +16,6 @@ namespace {
 Biquad& liveFilter(Engine& engine, ParameterTarget target) {
   return target == ParameterTarget::highPass ? engine.highPass : engine.lowPass;
 }
-const Biquad& liveFilter(const Engine& engine, ParameterTarget target) {
-  return target == ParameterTarget::highPass ? engine.highPass : engine.lowPass;
-}
 
 }  // namespace
 
@@ -69,13 +66,25 @@ void applyParameter(PluginCore& core, int32_t index, float value) {
   publishParameter(core, staged);
 }
 
+float settingOf(int32_t index, const ProgramRecord& current, float highPass, float lowPass) {
+  if (!isParameterIndex(index)) return 0.0f;
+  const ParameterEntry& entry = kParameterTable[index];
+  switch (entry.target) {
+    case ParameterTarget::programField:
+      return static_cast<float>(current.*entry.field);
+    case ParameterTarget::highPass:
+      return highPass;
+    case ParameterTarget::lowPass:
+      return lowPass;
+  }
+  return 0.0f;
+}
+
 float readParameter(const PluginCore& core, int32_t index, char* text) {
   if (!isParameterIndex(index)) return 0.0f;
   const Engine& engine = *core.engine;
-  const ParameterEntry& entry = kParameterTable[index];
-  const float setting = entry.target == ParameterTarget::programField
-                            ? static_cast<float>((*engine.currentProgram).*entry.field)
-                            : liveFilter(engine, entry.target).frequency;
+  const float setting =
+      settingOf(index, *engine.currentProgram, engine.highPass.frequency, engine.lowPass.frequency);
   if (text != nullptr) formatSetting(setting, text);
   return valueFromSetting(index, setting);
 }

@@ -6,6 +6,7 @@
 
 #include "dsp/biquad.h"
 #include "engine/plugin_core.h"
+#include "engine/program_record.h"
 
 namespace corvane {
 
@@ -27,5 +28,9 @@ struct StagedParameter {
 void prepareParameter(PluginCore& core, int32_t index, float value, StagedParameter& staged);
 void publishParameter(PluginCore& core, const StagedParameter& staged);
 float readParameter(const PluginCore& core, int32_t index, char* text);
+// The setting readParameter reads for index, from a current record and the
+// live filters' frequencies held elsewhere (a copy for readers on any
+// thread); 0 for an index outside 0..5.
+float settingOf(int32_t index, const ProgramRecord& current, float highPass, float lowPass);
 
 }  // namespace corvane

@@ -20,7 +20,7 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER
 cmake --build "$build" -j "$jobs"
 
 targets=()
-for t in state midi sound_design host_calls lv2 clap smf wav options preset; do
+for t in state midi sound_design host_calls lv2 clap threads smf wav options preset; do
   if [ -x "$build/fuzz_$t" ]; then
     targets+=("$t")
   else

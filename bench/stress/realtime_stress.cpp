@@ -11,13 +11,20 @@
 //
 // --seconds (default 10) is the length of each scenario; --audio-cpu (default
 // the last processor this process may use) the processor the audio thread
-// and, in the pinned scenarios, the others share. With --require-deadline the
-// exit code is 1 when any block of any scenario ran past the deadline. When
+// and, in the pinned scenarios, the others share. A block past the deadline
+// is the audio thread's own when it gave up its processor during the block
+// (a sleep, a lock or any other wait: a voluntary context switch) or spent
+// more of its own processor time than the deadline; otherwise something the
+// plug-in cannot help took the processor away (an interrupt, a thread of
+// higher priority, the hypervisor of a virtual machine), and the block is
+// counted apart. With --require-deadline the exit code is 1 when any block of
+// any scenario ran past the deadline by its own doing. When
 // the audio thread cannot be given SCHED_FIFO (no root, no CAP_SYS_NICE) or
 // the processor, nothing runs: it says so and why, and exits 77 (ctest's
 // SKIP_RETURN_CODE).
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -56,6 +63,22 @@ constexpr int kExitSkipped = 77;
 
 intptr_t hostCallback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// What the calling thread has used so far: its own processor time and the
+// times it gave its processor up.
+struct ThreadUse {
+  double cpuMs;
+  long voluntarySwitches;
+};
+
+ThreadUse threadUse() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return {1e3 * static_cast<double>(cpu.tv_sec) + 1e-6 * static_cast<double>(cpu.tv_nsec),
+          use.ru_nvcsw};
 }
 
 double msSince(Clock::time_point start) {
@@ -184,6 +207,7 @@ const std::vector<Scenario>& scenarios() {
 struct Figures {
   int64_t blocks = 0;
   int64_t pastDeadline = 0;
+  int64_t ownPastDeadline = 0;  // of those, late by the audio thread's own doing
   double worstBlockMs = 0.0;
   double block999Ms = 0.0;
   double meanBlockMs = 0.0;
@@ -333,6 +357,7 @@ bool runScenario(const Scenario& s, double seconds, int audioCpu, const std::vec
   holdChord(rig.effect);
   const auto blocks = static_cast<int64_t>(seconds * kRate / kFrames);
   std::vector<double> blockMs(static_cast<size_t>(blocks), 0.0);
+  std::vector<bool> ownDoing(static_cast<size_t>(blocks), false);
   std::atomic<bool> audioReady{false};
   std::atomic<bool> audioFailed{false};
   std::string audioWhy;
@@ -357,6 +382,7 @@ bool runScenario(const Scenario& s, double seconds, int audioCpu, const std::vec
     const auto period = std::chrono::duration<double>(kFrames / static_cast<double>(kRate));
     auto next = Clock::now();
     for (int64_t b = 0; b < blocks; ++b) {
+      const ThreadUse before = threadUse();
       const auto start = Clock::now();
       if (s.audioAutomates) {
         const auto call = Clock::now();
@@ -367,6 +393,9 @@ bool runScenario(const Scenario& s, double seconds, int audioCpu, const std::vec
       }
       rig.effect->processReplacing(rig.effect, nullptr, outputs, kFrames);
       blockMs[static_cast<size_t>(b)] = msSince(start);
+      const ThreadUse after = threadUse();
+      ownDoing[static_cast<size_t>(b)] = after.voluntarySwitches != before.voluntarySwitches ||
+                                         after.cpuMs - before.cpuMs > kDeadlineMs;
       next += std::chrono::duration_cast<Clock::duration>(period);
       std::this_thread::sleep_until(next);
     }
@@ -405,9 +434,11 @@ bool runScenario(const Scenario& s, double seconds, int audioCpu, const std::vec
   figures.blocks = blocks;
   figures.otherCalls = rig.calls.load();
   double sum = 0.0;
-  for (double ms : blockMs) {
-    sum += ms;
-    if (ms > kDeadlineMs) ++figures.pastDeadline;
+  for (size_t b = 0; b < blockMs.size(); ++b) {
+    sum += blockMs[b];
+    if (blockMs[b] <= kDeadlineMs) continue;
+    ++figures.pastDeadline;
+    if (ownDoing[b]) ++figures.ownPastDeadline;
   }
   figures.meanBlockMs = blocks > 0 ? sum / static_cast<double>(blocks) : 0.0;
   std::sort(blockMs.begin(), blockMs.end());
@@ -420,10 +451,11 @@ bool runScenario(const Scenario& s, double seconds, int audioCpu, const std::vec
 
 void report(const Scenario& s, const Figures& f, double seconds) {
   std::printf(
-      "%-18s worst block %9.3f ms  past the deadline %5lld of %lld in %.0f s  "
-      "99.9%% %7.3f ms  mean %6.3f ms",
+      "%-18s worst block %9.3f ms  past the deadline %5lld of %lld in %.0f s "
+      "(%lld its own)  99.9%% %7.3f ms  mean %6.3f ms",
       s.name, f.worstBlockMs, static_cast<long long>(f.pastDeadline),
-      static_cast<long long>(f.blocks), seconds, f.block999Ms, f.meanBlockMs);
+      static_cast<long long>(f.blocks), seconds, static_cast<long long>(f.ownPastDeadline),
+      f.block999Ms, f.meanBlockMs);
   if (s.audioAutomates)
     std::printf("  audio setParameter worst %9.3f ms", f.worstAudioSetParameterMs);
   std::printf("  (%lld calls beside)\n", static_cast<long long>(f.otherCalls));
@@ -495,10 +527,12 @@ int main(int argc, char** argv) {
       return kExitSkipped;
     }
     report(s, figures, seconds);
-    missed = missed || figures.pastDeadline > 0;
+    missed = missed || figures.ownPastDeadline > 0;
   }
   if (requireDeadline && missed) {
-    std::fprintf(stderr, "corvane_realtime_stress: blocks ran past the deadline\n");
+    std::fprintf(stderr,
+                 "corvane_realtime_stress: blocks ran past the deadline by the audio thread's "
+                 "own doing\n");
     return 1;
   }
   return 0;

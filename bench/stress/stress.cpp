@@ -110,6 +110,11 @@ void holdChord(vst::AEffect* effect) {
 
 PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
   CountingVst plugin;
+  // A host that stops calling for a while looks idle, and a change then takes
+  // the engine, silencing a block that starts with it. On a loaded machine a
+  // normal-priority audio thread can be kept off its processor that long:
+  // here the changes wait for it, as they do for a host's real-time thread.
+  plugin.access.setLeastPatience(std::chrono::seconds(1));
   vst::AEffect* effect = plugin.getAeffect();
   effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, kRate);
   effect->dispatcher(effect, vst::effSetBlockSize, 0, kFrames, nullptr, 0.0f);
@@ -120,11 +125,16 @@ PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
   const auto period = std::chrono::duration<double>(kFrames / static_cast<double>(kRate));
   std::vector<double> blockUs(static_cast<size_t>(blocks));
   std::atomic<bool> done{false};
+  // Until its first block no thread is the audio thread, and a change made
+  // meanwhile takes the engine at once, silencing a first block that starts
+  // with it (a race whose outcome is up to the host): the changes begin after it.
+  std::atomic<bool> firstBlockDone{false};
   PhaseFigures figures;
 
   std::thread mover([&] {
     const auto tick = std::chrono::duration<double>(1.0 / kMovesPerSecond);
     const int ticksPerProgram = kMovesPerSecond / kProgramsPerSecond;
+    while (!firstBlockDone.load() && !done.load()) std::this_thread::yield();
     auto next = Clock::now();
     for (int64_t k = 0; !done.load(); ++k) {
       for (int32_t i = 0; i < 6; ++i) {
@@ -167,11 +177,15 @@ PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
       figures.worstBlockCpuUs = std::max(figures.worstBlockCpuUs, threadCpuUs() - cpuStart);
       figures.skippedStretches +=
           (kFrames - (plugin.renderedFrames - before) + kFrames - 1) / kFrames;
+      firstBlockDone.store(true);
       deadline += std::chrono::duration_cast<Clock::duration>(period);
       std::this_thread::sleep_until(deadline);
     }
   });
   audio.join();
+  // The host stops processing, as hosts do: a change still on its way lands
+  // at once.
+  effect->dispatcher(effect, vst::effMainsChanged, 0, 0, nullptr, 0.0f);
   done = true;
   mover.join();
 

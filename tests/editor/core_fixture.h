@@ -9,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/parameter_change.h"
-#include "core/update_gate.h"
 #include "editor/layout.h"
 #include "editor/pointer_input.h"
 #include "engine/core_construction.h"
@@ -57,20 +55,19 @@ class CoreFixture : public ::testing::Test, public EditorHost {
   EditorLink link() { return EditorLink{&core, &editorState, this}; }
 
   bool ready() const override { return readyFlag.load() != 0; }
-  void beginRead() override { gate.beginHold(); }
-  void endRead() override { gate.endHold(); }
+  // One thread here: the reads hold nothing, and a change lands at once.
+  void beginRead() override {}
+  void endRead() override {}
   float readValue(int32_t index, char* text) override {
     if (hostValues) {
       text[0] = 0;
       return hostValues[index];
     }
-    ReadScope read(gate);
     return readParameter(core, index, text);
   }
   void sendValue(int32_t index, float value, bool remember) override {
-    changeParameter(core, gate, index, value, [&] {
-      if (remember) core.paramCache[index] = value;
-    });
+    applyParameter(core, index, value);
+    if (remember) core.paramCache[index] = value;
   }
   void noteToHost(HostNote note, int32_t index, float value) override {
     notes.push_back({note, index, value});
@@ -98,7 +95,6 @@ class CoreFixture : public ::testing::Test, public EditorHost {
   EditorState editorState;
   float paramCache[6] = {};
   std::atomic<uint8_t> readyFlag{0};
-  UpdateGate gate;
   int fakeWindow = 0;
   int repaints = 0;
   // When set, the host answers reads from here and never touches the engine.

@@ -31,7 +31,7 @@ if(NOT WIN32)
     endif()
     add_test(NAME fuzz_replay_${target} COMMAND corvane_fuzz_replay_${target} ${inputs})
   endfunction()
-  foreach(target state midi sound_design host_calls)
+  foreach(target state midi sound_design host_calls threads)
     add_executable(corvane_fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp
       ${fuzz_dir}/plugin_harness.cpp ${fuzz_dir}/host_operations.cpp ${fuzz_dir}/replay_main.cpp)
     target_include_directories(corvane_fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR} ${fuzz_dir})
@@ -74,9 +74,21 @@ if(NOT WIN32)
   set_tests_properties(stress_short PROPERTIES TIMEOUT 120)
 
   # The real-time stress with the audio thread at SCHED_FIFO on one CPU beside
-  # pollers, GUIs, automation, program, chunk and sound-design loads (see its
-  # head). A tool for now, not a test: today's handshake misses the deadline.
+  # pollers, GUIs, automation, program, chunk and sound-design loads, then
+  # unpinned beside a busy thread on every CPU (see its head): no block may run
+  # past the deadline by the audio thread's own doing (a wait: a voluntary
+  # context switch, or more processor time than the deadline). Three seconds a
+  # scenario, about half a minute. Without the right to SCHED_FIFO it says why
+  # and ctest counts it skipped. The normal-priority tests beside it on a loaded
+  # machine cannot hold a real-time thread up; what can (interrupts, a
+  # hypervisor's steal on a virtual machine) is counted apart, not judged. Not
+  # in the sanitizer builds, whose runtimes slow a block past the deadline.
   add_executable(corvane_realtime_stress ${PROJECT_SOURCE_DIR}/bench/stress/realtime_stress.cpp)
   target_include_directories(corvane_realtime_stress PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(corvane_realtime_stress PRIVATE corvane_shell corvane_options)
+  if(NOT CORVANE_SANITIZE)
+    add_test(NAME realtime_stress COMMAND corvane_realtime_stress --seconds 3 --require-deadline)
+    set_tests_properties(realtime_stress PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                         LABELS realtime)
+  endif()
 endif()

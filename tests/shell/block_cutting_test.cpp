@@ -120,10 +120,12 @@ TEST_F(BlockCutting, SuspendedPluginRendersNothingAndKeepsItsQueue) {
   EXPECT_EQ(block(16), (Calls{render(5), midi(0x90, 60, 100), render(11)}));
 }
 
-TEST_F(BlockCutting, PendingChangeSkipsTheStretchAndSilencesIt) {
-  plugin.gate.beginEdit();
+// Another thread's claim on the engine (a sample-rate set-up) makes the block
+// silent: the audio thread skips it rather than wait.
+TEST_F(BlockCutting, ClaimedEngineSkipsTheBlockAndSilencesIt) {
+  ASSERT_TRUE(plugin.access.tryClaim());
   EXPECT_EQ(block(300), Calls{});
-  plugin.gate.endEdit();
+  plugin.access.releaseClaim();
   for (float s : left) ASSERT_EQ(s, 0.0f);
   for (float s : right) ASSERT_EQ(s, 0.0f);
   EXPECT_EQ(block(300), Calls{render(300)});

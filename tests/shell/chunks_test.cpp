@@ -67,15 +67,22 @@ TEST_F(ChunksTest, ChunksAreCopiesThatLaterChangesDoNotReach) {
   EXPECT_NE(programData, static_cast<void*>(&program(5)));
   EXPECT_NE(bankData, static_cast<void*>(engine().programs));
   const std::vector<unsigned char> handedOut = recordBytes(program(5));
-  program(5).modDepth = 3;  // as controller 20 writes it
+  // Controller 20 writes the live record's modulation depth.
+  plugin->resume();
+  plugin->processEvents(corvane::testing::EventList().midi(0, 0xB0, 20, 9).get());
+  float left[16], right[16];
+  float* outputs[2] = {left, right};
+  plugin->processReplacing(nullptr, outputs, 16);
+  const int8_t written = program(5).modDepth;
+  ASSERT_NE(written, static_cast<int8_t>(handedOut[offsetof(ProgramRecord, modDepth)]));
   EXPECT_EQ(recordBytes(*static_cast<const ProgramRecord*>(programData)), handedOut);
   EXPECT_EQ(static_cast<const ProgramRecord*>(bankData)[5].modDepth,
-            handedOut[offsetof(ProgramRecord, modDepth)]);
+            static_cast<int8_t>(handedOut[offsetof(ProgramRecord, modDepth)]));
 
   void* again = nullptr;
   plugin->getChunk(&again, true);
   EXPECT_EQ(again, programData);
-  EXPECT_EQ(static_cast<const ProgramRecord*>(again)->modDepth, 3);
+  EXPECT_EQ(static_cast<const ProgramRecord*>(again)->modDepth, written);
   plugin->getChunk(&again, false);
   EXPECT_EQ(again, bankData);
 }

@@ -28,8 +28,8 @@ TEST(Construction, StateTheShellAndEngineStartFrom) {
   RecordingVst plugin;
   EXPECT_EQ(plugin.suspended.load(), 1);
   EXPECT_EQ(plugin.pluginReady.load(), 1);
-  EXPECT_FALSE(plugin.gate.editPending());
-  EXPECT_FALSE(plugin.gate.renderBusy());
+  EXPECT_FALSE(plugin.access.claimed());
+  EXPECT_FALSE(plugin.access.inProcess());
   EXPECT_EQ(plugin.queueCapacity(), 1024);
   EXPECT_EQ(plugin.queuedEventCount(), 0);
   EXPECT_EQ(plugin.core.sampleRate, 44100.0f);
@@ -170,7 +170,7 @@ TEST(HostSurface, SampleRateReachesBaseCoreAndEngine) {
   EXPECT_EQ(plugin.core.sampleRate, 48000.0f);
   EXPECT_EQ(plugin.core.inverseSampleRate, 1.0f / 48000.0f);
   EXPECT_EQ(plugin.core.engine->tableLength, 480);
-  EXPECT_FALSE(plugin.gate.editPending());
+  EXPECT_FALSE(plugin.access.claimed());
 }
 
 TEST(HostSurface, BlockSizeIsOnlyStored) {

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "state_test_support.h"
+#include "support/vst_events.h"
 
 namespace corvane::state_test {
 namespace {
@@ -42,7 +44,11 @@ TEST_F(HostAccessTest, ProgramNamesByNumber) {
 }
 
 TEST_F(HostAccessTest, ProgramNameIsCutTo24CharactersEvenWithoutTerminator) {
-  std::memset(program(2).name, 'N', sizeof program(2).name);  // as a chunk may leave it
+  std::vector<unsigned char> records = bank();
+  std::memset(records.data() + 2 * sizeof(ProgramRecord) + offsetof(ProgramRecord, name), 'N',
+              sizeof program(2).name);  // as a chunk may leave it
+  ASSERT_EQ(plugin->setChunk(records.data(), static_cast<int32_t>(records.size()), false),
+            static_cast<int32_t>(records.size()));
   EXPECT_EQ(indexedName(*plugin, 2), std::string(24, 'N'));
   plugin->setProgram(2);
   char name[64];
@@ -151,49 +157,61 @@ TEST_F(ParameterMarksTest, IndexOutsideTheParametersChangesNothing) {
   for (const GuiControl& c : controls) EXPECT_EQ(c.changed, 0);
 }
 
-// Changes the stored setting behind the plug-in's back, so a query that
-// really reads gives a different answer from one served by the cache.
-void setAttackSetting(Engine& engine, int8_t setting) {
-  engine.currentProgram->attackScale = setting;
-}
-
+// A query served by the read-back cache leaves paramCache as it was; one that
+// reads stores what it read there (getParameter) or leaves it too (the text).
 TEST_F(HostAccessTest, ValueReadServesExactlyOneFollowingValueQuery) {
-  setAttackSetting(engine(), 100);  // reads as 1.0
-  EXPECT_EQ(plugin->getParameter(2), 1.0f);
-  setAttackSetting(engine(), -80);  // reads as 0.0
-  EXPECT_EQ(plugin->getParameter(2), 1.0f);
-  EXPECT_EQ(plugin->getParameter(2), 0.0f);
-  EXPECT_EQ(core().paramCache[2], 0.0f);
+  plugin->setParameter(2, 1.0f);
+  fillParamCache(kUnset);
+  EXPECT_EQ(plugin->getParameter(2), 1.0f);  // read
+  EXPECT_EQ(core().paramCache[2], 1.0f);
+  core().paramCache[2] = kUnset;
+  EXPECT_EQ(plugin->getParameter(2), 1.0f);  // served
+  EXPECT_EQ(core().paramCache[2], kUnset);
+  EXPECT_EQ(plugin->getParameter(2), 1.0f);  // read again
+  EXPECT_EQ(core().paramCache[2], 1.0f);
 }
 
 TEST_F(HostAccessTest, ValueReadServesTheFollowingDisplayQuery) {
   plugin->setParameter(4, 0.5f);  // 755 Hz
   EXPECT_EQ(plugin->getParameter(4), (755.0f - 10.0f) * 0.00067114097f);
-  applyParameter(core(), 4, 1.0f);  // 1500 Hz, unseen by the cache
+  core().paramCache[4] = kUnset;
   char text[16];
-  plugin->getParameterDisplay(4, text);
+  plugin->getParameterDisplay(4, text);  // served by the read above
   EXPECT_STREQ(text, "755");
-  plugin->getParameterDisplay(4, text);
-  EXPECT_STREQ(text, "1500");
+  plugin->getParameter(4);  // the entry is gone: this one reads
+  EXPECT_EQ(core().paramCache[4], (755.0f - 10.0f) * 0.00067114097f);
 }
 
 TEST_F(HostAccessTest, DisplayReadServesTheFollowingValueQueryAndLeavesParamCache) {
+  plugin->setParameter(3, 1.0f);  // a sustain stretch of 100
   core().paramCache[3] = kUnset;
-  engine().currentProgram->sustainStretch = 100;
   char text[16];
   plugin->getParameterDisplay(3, text);
   EXPECT_STREQ(text, "100");
-  engine().currentProgram->sustainStretch = -99;
   EXPECT_EQ(plugin->getParameter(3), (100.0f + 99.0f) * 0.0050251256f);
   EXPECT_EQ(core().paramCache[3], kUnset);
 }
 
 TEST_F(HostAccessTest, QueryForAnotherIndexReplacesTheCachedRead) {
-  setAttackSetting(engine(), 100);
   plugin->getParameter(2);
   plugin->getParameter(0);
-  setAttackSetting(engine(), -80);
-  EXPECT_EQ(plugin->getParameter(2), 0.0f);
+  core().paramCache[2] = kUnset;
+  plugin->getParameter(2);
+  EXPECT_NE(core().paramCache[2], kUnset) << "read, not served";
+}
+
+// What a block's controllers write (20 is the modulation depth) is what the
+// next query reads, even one that a read just before would have served.
+TEST_F(HostAccessTest, ControllersInABlockForgetTheCachedRead) {
+  plugin->setParameter(1, 0.0f);
+  EXPECT_EQ(plugin->getParameter(1), 0.0f);
+  plugin->resume();
+  plugin->processEvents(corvane::testing::EventList().midi(0, 0xB0, 20, 127).get());
+  float left[64], right[64];
+  float* outputs[2] = {left, right};
+  plugin->processReplacing(nullptr, outputs, 64);
+  EXPECT_EQ(plugin->getParameter(1), valueFromSetting(1, program(0).modDepth));
+  EXPECT_GT(program(0).modDepth, 0);
 }
 
 // A value read before a change by the host or the editor must not answer a
@@ -205,7 +223,7 @@ TEST_F(HostAccessTest, ChangesForgetTheCachedRead) {
     plugin->getParameter(3);
     plugin->getParameter(2);
   };
-  setAttackSetting(engine(), 100);
+  plugin->setParameter(2, 1.0f);
   freshRead();
   plugin->setParameter(2, 0.0f);
   EXPECT_EQ(plugin->getParameter(2), 0.0f);

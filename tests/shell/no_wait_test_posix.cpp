@@ -4,9 +4,7 @@
 //
 // To show a case, run the audio thread's part on the test's thread through
 // renderBeside, with the other threads' work beside it, and expect no counted
-// call: EXPECT_EQ(renderBeside(plugin, blocks, {poller}).total(), 0). Cases
-// where today's handshake still waits (a read-back poller or a change on
-// another thread) belong here once the audio thread publishes without holds.
+// call: EXPECT_EQ(renderBeside(plugin, blocks, {poller}).total(), 0).
 #include <gtest/gtest.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -16,12 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/chunk_trailer.h"
 #include "dsp/parameters.h"
 #include "engine/engine.h"
 #include "engine/sound_kernels.h"
@@ -50,10 +50,21 @@ EventList busyBlock(int32_t frames) {
 
 // The audio thread's part on this thread: `blocks` blocks of events and
 // audio, with the host's audio-thread calls between them (automation of
-// every parameter, a program selection now and then), while each of
-// `others` runs on a thread of its own. The calls counted on this thread.
+// every parameter, a program selection now and then, a program chunk
+// restored, whole or damaged), while each of `others` runs on a thread of its
+// own. The calls counted on this thread.
 WaitCounts renderBeside(quvVst& plugin, int blocks, const std::vector<Beside>& others) {
   constexpr int32_t kFrames = 256;
+  std::vector<unsigned char> chunk;
+  {
+    void* data = nullptr;
+    const int32_t size = plugin.getChunk(&data, true);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    chunk.assign(bytes, bytes + size);
+  }
+  std::vector<unsigned char> damaged = chunk;
+  // Past the header: the record is taken, and applied with a wrong field.
+  for (size_t k = 64; k < damaged.size(); k += 97) damaged[k] ^= 0xA5;
   std::vector<float> left(kFrames), right(kFrames);
   float* outputs[2] = {left.data(), right.data()};
   EventList events = busyBlock(kFrames);
@@ -70,6 +81,10 @@ WaitCounts renderBeside(quvVst& plugin, int blocks, const std::vector<Beside>& o
       plugin.processReplacing(nullptr, outputs, kFrames);
       plugin.setParameter(b % kNumParameters, static_cast<float>(b % 7) / 6.0f);
       if (b % 16 == 15) plugin.setProgram(b / 16 % kNumPrograms);
+      if (b % 32 == 7) {
+        std::vector<unsigned char>& restored = b % 64 == 7 ? chunk : damaged;
+        plugin.setChunk(restored.data(), static_cast<int32_t>(restored.size()), true);
+      }
     }
     counts = counter.counts();
   }
@@ -167,6 +182,58 @@ TEST(NoWait, AudioThreadBesideReadersOfFixedTextsMakesNoCallThatCanBlockOrSleep)
     }
   };
   const WaitCounts counts = renderBeside(plugin, 200, {namesAndLabels, namesAndLabels});
+  EXPECT_EQ(counts.total(), 0) << counts.describe();
+}
+
+// Whatever other threads do at the same time (poll every read-back, hold the
+// editor's state for a paint, move parameters, select programs, load chunks
+// whole and damaged), the audio thread's blocks and its own host calls make
+// no call that can block or sleep: they take other threads' changes at their
+// stretches and hand their own to whoever is mid-change.
+TEST(NoWait, AudioThreadBesideEveryOtherThreadsWorkMakesNoCallThatCanBlockOrSleep) {
+  if (!waitHooksActive()) GTEST_SKIP() << "the sanitizer's runtime interposes these calls here";
+  quvVst plugin(&hostAnswering2400);
+  plugin.setSampleRate(44100.0f);
+  plugin.resume();
+  std::vector<unsigned char> bank(kBankChunkBytes);
+  {
+    void* data = nullptr;
+    ASSERT_EQ(plugin.getChunk(&data, false), kBankChunkBytes);
+    std::memcpy(bank.data(), data, bank.size());
+  }
+  const Beside poller = [&plugin](const std::atomic<bool>& done) {
+    char text[64];
+    for (int32_t i = 0; !done.load(); i = (i + 1) % kNumParameters) {
+      plugin.getParameter(i);
+      plugin.getParameterDisplay(i, text);
+      plugin.getProgramName(text);
+      plugin.getProgramNameIndexed(0, i, text);
+    }
+  };
+  const Beside editor = [&plugin](const std::atomic<bool>& done) {
+    while (!done.load()) {
+      plugin.beginRead();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      plugin.endRead();
+    }
+  };
+  const Beside mover = [&plugin](const std::atomic<bool>& done) {
+    for (int k = 0; !done.load(); ++k) {
+      plugin.setParameter(k % kNumParameters, static_cast<float>(k % 11) / 10.0f);
+      if (k % 5 == 0) plugin.setProgram(k / 5 % 18);
+    }
+  };
+  const Beside loader = [&plugin, &bank](const std::atomic<bool>& done) {
+    std::vector<unsigned char> damaged = bank;
+    for (int k = 0; !done.load(); ++k) {
+      damaged[static_cast<size_t>(k * 131) % damaged.size()] ^= 0x5A;
+      std::vector<unsigned char>& chunk = k % 2 == 0 ? bank : damaged;
+      plugin.setChunk(chunk.data(), static_cast<int32_t>(chunk.size()), false);
+      void* data = nullptr;
+      plugin.getChunk(&data, k % 3 == 0);
+    }
+  };
+  const WaitCounts counts = renderBeside(plugin, 300, {poller, editor, mover, loader});
   EXPECT_EQ(counts.total(), 0) << counts.describe();
 }
 
