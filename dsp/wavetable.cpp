@@ -19,13 +19,12 @@ constexpr float kPeakTarget = 0.95f;
 // load and from automation). The walk of the partials' ratios stops after
 // kMaxPartialsWalked; a partial above half the cycle cannot be represented by
 // the cycle (it would alias onto a lower one) and is dropped; of the rest the
-// first kMaxPartialsSummed are summed. At 384 kHz four stacks of 64 are a
-// million sines: with the sines taken in AVX-512 lanes (dsp/fast_sine.h) the
-// whole application stays within 4 ms there and 0.9 ms at 44.1 kHz, while
-// AVX2 lanes take up to 7 ms and SSE2 ones 13 at 384 kHz; the time grows
-// with the cap, so twice as many would pass 5 ms even with AVX-512. A
-// sawtooth or organ stack a user may have stored, of tens of partials, keeps
-// every one of them.
+// first kMaxPartialsSummed are summed. The cap is one number for every
+// kernel, since the sound must not depend on the processor, so it is set by
+// the slowest common one: at 384 kHz four stacks of 32 take up to 3.4 ms with
+// the sines in AVX2 lanes (dsp/fast_sine.h), where 64 took 6.8 ms (3.9 with
+// AVX-512); SSE2 alone takes 7 ms even at 32. A sawtooth or organ stack a
+// user may have stored, of tens of partials, keeps them all.
 // The factory programs stack at most five partials, all far below half a cycle.
 constexpr int32_t kMaxPartialsWalked = 1024;
 

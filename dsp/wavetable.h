@@ -13,7 +13,7 @@ namespace corvane {
 // The cycles of a component repeat at most this often over a table.
 constexpr int32_t kMaxRepeats = 30;
 // A stack of partials sums at most this many (see dsp/wavetable.cpp).
-constexpr int32_t kMaxPartialsSummed = 64;
+constexpr int32_t kMaxPartialsSummed = 32;
 
 // Scratch a component needs while a table of n entries is built: the longest
 // cycle (n / R + n mod R < n / R + R) for any repeat count R up to 30. The
