@@ -7,7 +7,8 @@
 // Every fast path is built for each instruction set the same way:
 // - One body, a template over a lane type, in an anonymous namespace
 //   (engine/voice_pass.h over the float lanes of dsp/simd_sse2.h,
-//   dsp/simd_avx2.h and dsp/simd_narrow.h; dsp/chain_vectors.h likewise;
+//   dsp/simd_avx2.h and dsp/simd_narrow.h, and engine/one_voice_pass.h
+//   for a single voice; dsp/chain_vectors.h likewise;
 //   dsp/fast_cosine_body.h and dsp/fast_sine_body.h over their double
 //   lanes). All it compiles has internal linkage, so the linker never merges
 //   an AVX2 copy of a function with the baseline one that older processors

@@ -86,8 +86,9 @@ struct VoiceScratch {
 // samples it rendered: fewer than `length` when a voice ended on the last one.
 using VoicePass = int32_t (*)(VoiceScratch& scratch, int32_t start, int32_t length, float* mix);
 
-// A kernel's passes by width: for one voice, two, up to four and up to
-// eight. Every width gives the same samples; the narrow ones cost less.
+// A kernel's passes by width: for one voice (in plain float registers,
+// engine/one_voice_pass.h), two, up to four and up to eight. Every width
+// gives the same samples; the narrow ones cost less.
 struct VoicePasses {
   VoicePass one;
   VoicePass two;

@@ -1,13 +1,14 @@
 // One pass of the fast voice path, written once for any lane type S and
 // compiled once per instruction set by voice_pass_sse2.cpp,
 // voice_pass_avx2.cpp and voice_pass_avx512.cpp: eight lanes for five to
-// eight voices (dsp/simd_sse2.h, dsp/simd_avx2.h), four for fewer
-// (dsp/simd_narrow.h). Lane j carries the j-th sounding voice through the
-// very operations of renderVoiceSample and stepEnvelope, in their order;
-// what differs is only the grouping: all envelopes of the pass first, then
-// the phases, then the table reads, then the sum in voice order. Tables are
-// read as neighbour pairs (S::pairs), which the wavetables' spare entry
-// allows without a wrap test.
+// eight voices (dsp/simd_sse2.h, dsp/simd_avx2.h), four for two to four
+// (dsp/simd_narrow.h; a single voice has a pass of its own,
+// engine/one_voice_pass.h, built on this one's envelopes). Lane j carries
+// the j-th sounding voice through the very operations of renderVoiceSample
+// and stepEnvelope, in their order; what differs is only the grouping: all
+// envelopes of the pass first, then the phases, then the table reads, then
+// the sum in voice order. Tables are read as neighbour pairs (S::pairs),
+// which the wavetables' spare entry allows without a wrap test.
 #pragma once
 
 #include <cstdint>

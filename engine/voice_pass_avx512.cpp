@@ -3,15 +3,16 @@
 // three-way logic, and the eight-lane pass's pairs in one 64-bit gather.
 #include "dsp/simd_avx512.h"
 #include "dsp/simd_narrow.h"
+#include "engine/one_voice_pass.h"
 #include "engine/voice_pass.h"
 
 namespace corvane {
 
 extern const VoicePasses kVoicePassesGathersAvx512 = {
-    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    OneVoicePass::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
     VoicePassBody<Avx512Gathers>::run};
 extern const VoicePasses kVoicePassesLoadsAvx512 = {
-    VoicePassBody<Narrow<1>>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    OneVoicePass::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
     VoicePassBody<Avx2Loads>::run};
 
 }  // namespace corvane

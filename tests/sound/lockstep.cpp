@@ -181,9 +181,12 @@ std::string Lockstep::render(int32_t frames) {
   const bool shared = next(25) == 0;
   float* ref[2] = {p.outputs[0].data(), p.outputs[shared ? 0 : 1].data()};
   float* fast[2] = {p.outputs[2].data(), p.outputs[shared ? 2 : 3].data()};
+  int sounding = 0;
+  for (const Voice& voice : p.candidate.core.engine->voices) sounding += voice.state != kVoiceIdle;
   p.reference.processReplacing(nullptr, ref, frames);
   p.candidate.processReplacing(nullptr, fast, frames);
   samples_ += frames;
+  if (sounding == 1) soloSamples_ += frames;
   for (int c = 0; c < 2; ++c) {
     for (int32_t i = 0; i < frames; ++i) {
       if (std::memcmp(&ref[c][i], &fast[c][i], sizeof(float)) != 0) {
@@ -199,7 +202,7 @@ std::string Lockstep::render(int32_t frames) {
 }
 
 // Values that no ordinary run produces, for phases, times and levels.
-void Lockstep::damage() {
+void Lockstep::damage(int voice) {
   Pair& p = *pair_;
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -219,7 +222,8 @@ void Lockstep::damage() {
                        1e-26f,
                        0.0f};
   const float strange = odd[next(sizeof odd / sizeof odd[0])];
-  const int j = static_cast<int>(next(kNumVoices));
+  const int drawn = static_cast<int>(next(kNumVoices));
+  const int j = voice < 0 ? drawn : voice;
   const int e = static_cast<int>(next(kNumEnvelopes));
   const uint32_t what = next(21);
   const int32_t nearLimit = std::numeric_limits<int32_t>::max() - static_cast<int32_t>(next(3000));
@@ -378,6 +382,39 @@ std::string Lockstep::step() {
     for (int block = 0; block < 40; ++block) {
       const std::string difference = render(1 + static_cast<int32_t>(next(1024)));
       if (!difference.empty()) return difference;
+    }
+    return "";
+  }
+  if (action == 1) {
+    // A melodic line from a fresh start: one note after another, each held
+    // alone for a while once the last one's release has died away, then the
+    // last one released; the sounding voice now and then bent or damaged,
+    // so that the single-voice passes see what the others see.
+    p.both([](quvVst& plugin) { plugin.resetSound(); });
+    const auto damageTheLine = [&] {
+      const Voice* voices = p.candidate.core.engine->voices;
+      int sounding = 0;
+      while (sounding < kNumVoices - 1 && voices[sounding].state == kVoiceIdle) ++sounding;
+      damage(sounding);
+    };
+    int note = 0;
+    const int notes = 3 + static_cast<int>(next(6));
+    for (int k = 0; k <= notes; ++k) {
+      testing::EventList events;
+      const int32_t frames = 1 + static_cast<int32_t>(next(600));
+      const int32_t at = static_cast<int32_t>(next(static_cast<uint32_t>(frames)));
+      if (k > 0) events.midi(at, 0x80, note, 0);
+      note = 36 + static_cast<int>(next(40));
+      if (k < notes) events.midi(at, 0x90, note, 1 + static_cast<int>(next(127)));
+      if (next(5) == 0) events.midi(at, 0xE0, static_cast<int>(next(128)), 64);
+      p.both([&](quvVst& plugin) { plugin.processEvents(events.get()); });
+      const int blocks = 2 + static_cast<int>(next(4));
+      for (int block = 0; block < blocks; ++block) {
+        if (next(8) == 0) damageTheLine();
+        const int32_t length = block == 0 ? frames : 1 + static_cast<int32_t>(next(1500));
+        const std::string difference = render(length);
+        if (!difference.empty()) return difference;
+      }
     }
     return "";
   }

@@ -32,17 +32,22 @@ class Lockstep {
   std::string step();
   // Output samples compared so far.
   int64_t samplesCompared() const { return samples_; }
+  // Of those, the samples of blocks that began with exactly one sounding
+  // voice: what the kernels' single-voice pass renders.
+  int64_t soloSamplesCompared() const { return soloSamples_; }
 
  private:
   struct Pair;
   std::string render(int32_t frames);
-  void damage();
+  // Damage to voice `voice`, or to any one of them when it is negative.
+  void damage(int voice = -1);
   void loadRandomWaves();
   WaveComponent randomComponent();
   uint32_t next(uint32_t bound);
   std::unique_ptr<Pair> pair_;
   uint64_t state_;
   int64_t samples_ = 0;
+  int64_t soloSamples_ = 0;
 };
 
 }  // namespace corvane::sound

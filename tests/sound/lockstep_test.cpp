@@ -31,6 +31,8 @@ TEST_P(LockstepOfKernel, AgreesWithTheScalarPathInEveryBit) {
     ASSERT_EQ(difference, "") << kernels->name << ", seed " << seed << ", step " << step;
   }
   EXPECT_GT(lockstep.samplesCompared(), kSteps * 20);
+  // A good share with a single voice, which has a pass of its own.
+  EXPECT_GT(lockstep.soloSamplesCompared(), kSteps * 4);
 }
 
 // The harness must see a difference when there is one.

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     }
     threads.emplace_back([&, k, kernels] {
       int64_t samples = 0;
+      int64_t solo = 0;
       uint64_t seed = firstSeed;
       for (; Clock::now() < end && !failed[k]; ++seed) {
         sound::Lockstep lockstep(*kernels, seed);
@@ -60,11 +61,12 @@ int main(int argc, char** argv) {
           }
         }
         samples += lockstep.samplesCompared();
+        solo += lockstep.soloSamplesCompared();
       }
       if (!failed[k]) {
         reports[k] = std::string("lockstep ") + kernels->name + ": " + std::to_string(samples) +
-                     " samples over " + std::to_string(seed - firstSeed) +
-                     " seeds agree with the scalar path";
+                     " samples (" + std::to_string(solo) + " with one voice) over " +
+                     std::to_string(seed - firstSeed) + " seeds agree with the scalar path";
       }
     });
   }
