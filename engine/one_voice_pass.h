@@ -3,9 +3,11 @@
 // plain float registers, each value through renderVoiceSample's and
 // stepEnvelope's very operations in their order. What an envelope does over
 // the pass is classified as the four-lane pass does it (engine/voice_pass.h,
-// lane 0): a constant one is one value, one in a fixed segment is evaluated
-// in that segment at every sample, and only a pass with an envelope that
-// may cross segments has the four-lane code evaluate its envelopes first.
+// lane 0): a constant one is one value; one held in a fixed segment is
+// evaluated for the whole pass first, eight samples at a time in the wide
+// lanes (its levels depend on the time alone), one on its release line
+// sample by sample; only a pass with an envelope that may cross segments
+// has the four-lane code evaluate its envelopes.
 // A position is taken as it is when it lies inside the table, which is what
 // reducePosition gives it, and handed to reducePosition otherwise: the wraps
 // are rare, predicted branches, so no phase waits on a compare and a blend.
@@ -23,9 +25,12 @@
 namespace corvane {
 namespace {
 
+// W is the widest lane type of the instruction set, for levels along time.
+template <class W>
 struct OneVoicePass {
   using S = Narrow<1>;
   using Body = VoicePassBody<S>;
+  using Wide = VoicePassBody<W>;
 
   static float first(S::F a) { return _mm_cvtss_f32(a.v); }
 
@@ -36,7 +41,8 @@ struct OneVoicePass {
     float at(int32_t) const { return value; }
   };
   // One inside a fixed segment (held) or on its release line: what
-  // Body::heldLevelIn and Body::releasedLevel read, lane 0.
+  // Body::heldLevelIn and Body::releasedLevel read, lane 0. Its levels are
+  // computed for the whole pass before the loop (Evaluated then).
   struct InSegment {
     bool held;
     bool past3;
@@ -48,29 +54,15 @@ struct OneVoicePass {
     float start, goal, base, inverse;
     float heldLevel, releaseLevel, releaseEnd, inverseRelease;
 
-    float heldLevelIn(float tau) const {
-      float x = (tau - base) * inverse;
-      if (past3) x = 0.0f;
-      if (!(x >= 0.0f)) x = 0.0f;
-      if (x > 1.0f) x = 1.0f;
-      const float y = x * static_cast<float>(curveSize);
-      const auto i = static_cast<int32_t>(y);
-      const bool last = i + 1 > curveSize - 1;
-      const int32_t index = last ? 0 : i;
-      const float c0 = curve[index];
-      const float c = c0 + (curve[index + 1] - c0) * (y - static_cast<float>(i));
-      return start + (goal - start) * (last ? 1.0f : c);
-    }
     float releasedLevel(float tau) const {
       if (releaseOver || tau >= releaseEnd) return 0.0f;
       return heldLevel + (releaseLevel - heldLevel) * tau * inverseRelease;
     }
-    float at(int32_t k) const {
-      const float tau = keyFactor * (static_cast<float>(t0 + k) * us);
-      return held ? heldLevelIn(tau) : releasedLevel(tau);
+    float releasedAt(int32_t k) const {
+      return releasedLevel(keyFactor * (static_cast<float>(t0 + k) * us));
     }
   };
-  // One the four-lane code has evaluated into the scratch, a row per sample.
+  // One whose levels are in the scratch, a row per sample.
   struct Evaluated {
     const float* levels;
     float at(int32_t k) const { return levels[k * kLanes]; }
@@ -202,9 +194,35 @@ struct OneVoicePass {
     if constexpr (sizeof...(Chosen) == 3) {
       return render(s, lanes, start, length, mix, chosen...);
     } else {
-      const Envelope& e = envelopes[sizeof...(Chosen)];
-      return e.constant ? renderAs(s, lanes, start, length, mix, envelopes, chosen..., e.value)
-                        : renderAs(s, lanes, start, length, mix, envelopes, chosen..., e.segment);
+      constexpr int kIndex = sizeof...(Chosen);
+      const Envelope& e = envelopes[kIndex];
+      if (e.constant) return renderAs(s, lanes, start, length, mix, envelopes, chosen..., e.value);
+      if (e.segment.held) {
+        heldLevels(s, kIndex, e.segment, length);
+      } else {
+        for (int32_t k = 0; k < length; ++k) s.envelope[kIndex][k][0] = e.segment.releasedAt(k);
+      }
+      return renderAs(s, lanes, start, length, mix, envelopes, chosen...,
+                      Evaluated{s.envelope[kIndex][0]});
+    }
+  }
+
+  // A held envelope's levels over the pass, W::kLanes samples at a time:
+  // the levels of one segment depend on the time alone.
+  static void heldLevels(VoiceScratch& s, int index, const InSegment& e, int32_t length) {
+    static constexpr int32_t kOffsets[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    static_assert(W::kLanes <= 16 && kPassLength % W::kLanes == 0);
+    const typename Wide::Segment g{W::set1(e.start), W::set1(e.goal), W::set1(e.base),
+                                   W::set1(e.inverse), W::asMask(W::set1i(e.past3 ? -1 : 0))};
+    const typename W::I offsets = W::loadi(kOffsets);
+    const typename W::F us = W::set1(e.us);
+    const typename W::F keyFactor = W::set1(e.keyFactor);
+    float levels[W::kLanes];
+    for (int32_t k = 0; k < length; k += W::kLanes) {
+      const typename W::F tau = keyFactor * (W::toFloat(offsets + (e.t0 + k)) * us);
+      W::store(levels, Wide::heldLevelIn(g, tau, e.curve, e.curveSize));
+      const int32_t count = length - k < W::kLanes ? length - k : W::kLanes;
+      for (int32_t j = 0; j < count; ++j) s.envelope[index][k + j][0] = levels[j];
     }
   }
 

@@ -8,10 +8,10 @@
 namespace corvane {
 
 extern const VoicePasses kVoicePassesGathersAvx2 = {
-    OneVoicePass::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    OneVoicePass<Avx2Gathers>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
     VoicePassBody<Avx2Gathers>::run};
-extern const VoicePasses kVoicePassesLoadsAvx2 = {OneVoicePass::run, VoicePassBody<Narrow<2>>::run,
-                                                  VoicePassBody<Narrow<4>>::run,
-                                                  VoicePassBody<Avx2Loads>::run};
+extern const VoicePasses kVoicePassesLoadsAvx2 = {
+    OneVoicePass<Avx2Loads>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    VoicePassBody<Avx2Loads>::run};
 
 }  // namespace corvane

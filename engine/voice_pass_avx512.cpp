@@ -9,10 +9,10 @@
 namespace corvane {
 
 extern const VoicePasses kVoicePassesGathersAvx512 = {
-    OneVoicePass::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    OneVoicePass<Avx512Gathers>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
     VoicePassBody<Avx512Gathers>::run};
 extern const VoicePasses kVoicePassesLoadsAvx512 = {
-    OneVoicePass::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
+    OneVoicePass<Avx2Loads>::run, VoicePassBody<Narrow<2>>::run, VoicePassBody<Narrow<4>>::run,
     VoicePassBody<Avx2Loads>::run};
 
 }  // namespace corvane

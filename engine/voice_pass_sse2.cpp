@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-extern const VoicePasses kVoicePassesSse2 = {OneVoicePass::run, VoicePassBody<Narrow<2>>::run,
+extern const VoicePasses kVoicePassesSse2 = {OneVoicePass<Sse2>::run, VoicePassBody<Narrow<2>>::run,
                                              VoicePassBody<Narrow<4>>::run,
                                              VoicePassBody<Sse2>::run};
 
