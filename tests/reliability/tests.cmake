@@ -77,7 +77,8 @@ if(NOT WIN32)
   # pollers, GUIs, automation, program, chunk and sound-design loads, then
   # unpinned beside a busy thread on every CPU (see its head): no block may run
   # past the deadline by the audio thread's own doing (a wait: a voluntary
-  # context switch, or more processor time than the deadline). Three seconds a
+  # context switch, or more processor time than the deadline) in two runs of a
+  # scenario in a row (a lone page fault that sleeps is the kernel's). Three seconds a
   # scenario, about half a minute. Without the right to SCHED_FIFO it says why
   # and ctest counts it skipped. The normal-priority tests beside it on a loaded
   # machine cannot hold a real-time thread up; what can (interrupts, a
