@@ -496,8 +496,8 @@ def summarise(number, ours, refs):
 
 # --- the report ---------------------------------------------------------------
 
-def fmt(value, spec, unit=""):
-    return "–" if value is None else f"{value:{spec}}{unit}"
+def fmt(value, pattern, unit=""):
+    return "–" if value is None else f"{value:{pattern}}{unit}"
 
 
 def verdicts(names, figures):

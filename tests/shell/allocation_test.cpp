@@ -15,6 +15,7 @@
 #include "engine/program_apply.h"
 #include "engine/sound_kernels.h"
 #include "recording_vst.h"
+#include "support/kernel_test_name.h"
 #include "support/vst_events.h"
 
 namespace corvane::testing {
@@ -71,11 +72,7 @@ TEST_P(AllocationOfKernel, RenderingBlocksFullOfEventsAllocatesNothingAndLocksNo
 
 INSTANTIATE_TEST_SUITE_P(Allocation, AllocationOfKernel, ::testing::Range(0, kKernelCount),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = kernelNameAt(info.param);
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
+                           return kernelTestName(info.param);
                          });
 
 // Everything a host may do on its audio thread between blocks (automation of

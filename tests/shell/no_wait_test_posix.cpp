@@ -26,6 +26,7 @@
 #include "engine/engine.h"
 #include "engine/sound_kernels.h"
 #include "recording_vst.h"
+#include "support/kernel_test_name.h"
 #include "support/vst_events.h"
 #include "wait_hooks.h"
 
@@ -156,11 +157,7 @@ TEST_P(NoWaitOfKernel, AudioThreadAloneMakesNoCallThatCanBlockOrSleep) {
 
 INSTANTIATE_TEST_SUITE_P(NoWait, NoWaitOfKernel, ::testing::Range(0, kKernelCount),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = kernelNameAt(info.param);
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
+                           return kernelTestName(info.param);
                          });
 
 // What another thread may already do beside the audio thread without making

@@ -7,6 +7,7 @@
 
 #include "lockstep.h"
 #include "shell/quv_vst.h"
+#include "support/kernel_test_name.h"
 
 namespace corvane::sound {
 namespace {
@@ -52,11 +53,8 @@ TEST(Lockstep, NoticesAStateThatDiffersInOneBit) {
 }
 
 std::string lockstepName(const ::testing::TestParamInfo<LockstepParameters>& info) {
-  std::string name = kernelNameAt(std::get<0>(info.param));
-  for (char& c : name) {
-    if (c == '-') c = '_';
-  }
-  return name + "_seed" + std::to_string(std::get<1>(info.param));
+  return kernelTestName(std::get<0>(info.param)) + "_seed" +
+         std::to_string(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, LockstepOfKernel,
