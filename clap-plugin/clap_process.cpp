@@ -131,6 +131,7 @@ bool ClapInstrument::queueEvent(const clap::EventHeader& header, uint32_t frame)
 
 clap::ProcessStatus ClapInstrument::process(const clap::Process& call) {
   if (!processing_) return clap::kProcessError;
+  noteAudioThread();
   const uint32_t frames = call.framesCount;
   float* outputs[2] = {nullptr, nullptr};
   if (call.audioOutputsCount > 0 && call.audioOutputs != nullptr) {

@@ -125,7 +125,7 @@ void Instrument::renderUntil(BlockOutputs& block, int32_t boundary) {
 // next one.
 void Instrument::process(float** outputs, int32_t sampleFrames) {
   if (sampleFrames <= 0) return;
-  audioThread.store(thisThreadMark(), std::memory_order_relaxed);
+  noteAudioThread();
   BlockOutputs block;
   block.outputs = outputs;
   block.frames = sampleFrames;

@@ -47,7 +47,42 @@ void keepLiveFilter(Biquad& filter, const LiveFilter& kept, float rate) {
 uintptr_t Instrument::thisThreadMark() { return reinterpret_cast<uintptr_t>(&threadMark); }
 
 bool Instrument::onAudioThread() const {
-  return audioThread.load(std::memory_order_relaxed) == thisThreadMark();
+  const uintptr_t mark = thisThreadMark();
+  return audioThread.load(std::memory_order_relaxed) == mark || wasRecentAudioThread(mark);
+}
+
+bool Instrument::wasRecentAudioThread(uintptr_t mark) const {
+  const uint32_t now = processCalls.load(std::memory_order_relaxed);
+  for (const AudioThreadSeen& seen : audioThreads) {
+    if (seen.mark.load(std::memory_order_relaxed) == mark)
+      return now - seen.call.load(std::memory_order_relaxed) < kAudioThreadRecentCalls;
+  }
+  return false;
+}
+
+// Only audio-thread calls write here, and a host makes one at a time; the
+// thread seen longest ago gives up its place.
+void Instrument::noteAudioThread() {
+  const uintptr_t mark = thisThreadMark();
+  audioThread.store(mark, std::memory_order_relaxed);
+  const uint32_t now = processCalls.load(std::memory_order_relaxed) + 1;
+  processCalls.store(now, std::memory_order_relaxed);
+  int oldest = 0;
+  uint32_t oldestAge = 0;
+  for (int k = 0; k < kAudioThreadsKept; ++k) {
+    AudioThreadSeen& seen = audioThreads[k];
+    if (seen.mark.load(std::memory_order_relaxed) == mark) {
+      seen.call.store(now, std::memory_order_relaxed);
+      return;
+    }
+    const uint32_t age = now - seen.call.load(std::memory_order_relaxed);
+    if (age >= oldestAge) {
+      oldestAge = age;
+      oldest = k;
+    }
+  }
+  audioThreads[oldest].call.store(now, std::memory_order_relaxed);
+  audioThreads[oldest].mark.store(mark, std::memory_order_relaxed);
 }
 
 Instrument::ChangeRequest Instrument::requestOf(ChangeKind kind, int32_t index, float value) {
@@ -60,21 +95,25 @@ Instrument::ChangeRequest Instrument::requestOf(ChangeKind kind, int32_t index, 
   return request;
 }
 
-void Instrument::change(const ChangeRequest& request) {
-  if (onAudioThread())
-    changeFromAudio(request, false);
-  else
-    changeFromControl(request);
+bool Instrument::change(const ChangeRequest& request) {
+  if (onAudioThread()) return changeFromAudio(request, false);
+  changeFromControl(request);
+  return true;
 }
 
 // Another thread: one at a time, then the token (which the audio thread may
 // hold for a moment), the change, and whatever the audio thread handed over
 // meanwhile.
 void Instrument::changeFromControl(const ChangeRequest& request) {
-  std::lock_guard<std::mutex> turn(controlTurn);
-  while (!access.tryTakeToken()) pause();
-  runChange(request, Lander::control);
-  drainHandovers(Lander::control);
+  {
+    std::lock_guard<std::mutex> turn(controlTurn);
+    while (!access.tryTakeToken()) pause();
+    runChange(request, Lander::control);
+    drainHandovers(Lander::control);
+  }
+  // Told with nothing held: a host may read the parameters back, or change
+  // them, from within.
+  if (request.kind == ChangeKind::soundDesign) noteToHost(HostNote::updateDisplay, 0, 0.0f);
 }
 
 // The audio thread never waits: its request joins the queue of handed-over
@@ -82,16 +121,17 @@ void Instrument::changeFromControl(const ChangeRequest& request) {
 // poster that only waits) and, between blocks, the engine is not claimed by a
 // block on another thread; otherwise the thread building a change runs them
 // once it has landed.
-void Instrument::changeFromAudio(ChangeRequest request, bool inProcess) {
-  if (request.kind == ChangeKind::records && !copyToSlot(request)) return;
+bool Instrument::changeFromAudio(ChangeRequest request, bool inProcess) {
+  if (request.kind == ChangeKind::records && !copyToSlot(request)) return false;
   if (!handovers.push(request)) {
     // Full: a host that floods its audio thread with changes while another
     // thread builds one loses this one rather than wait.
     if (request.slot >= 0) chunkSlotBusy[request.slot].store(false, std::memory_order_release);
-    return;
+    return false;
   }
+  handoverMeeting.fetch_add(1, std::memory_order_acq_rel);  // see drainHandovers
   const bool tookFromPoster = !access.tryTakeToken();
-  if (tookFromPoster && !access.tryTakeWaitingToken()) return;
+  if (tookFromPoster && !access.tryTakeWaitingToken()) return true;
   // A block under way on another thread (a host that moved its audio
   // thread) takes the queue up at its end.
   if (!inProcess && !access.tryClaim()) {
@@ -99,12 +139,13 @@ void Instrument::changeFromAudio(ChangeRequest request, bool inProcess) {
       access.markTokenWaiting();
     else
       access.releaseToken();
-    return;
+    return true;
   }
   // The poster's change goes first, as at the stretch it waits for.
   if (mailboxFull.load(std::memory_order_acquire)) landMailbox();
   drainHandovers(inProcess ? Lander::process : Lander::audioCall);
   if (!inProcess) access.releaseClaim();
+  return true;
 }
 
 // Runs the handed-over requests in the order they came, then lets the token
@@ -117,6 +158,11 @@ void Instrument::drainHandovers(Lander lander) {
       if (request.slot >= 0) chunkSlotBusy[request.slot].store(false, std::memory_order_release);
     }
     access.releaseToken();
+    // Against changeFromAudio's push then try: whichever of the two meets
+    // here second sees what the other did before, so a request never waits
+    // in the queue with the token free. (An exchange on one word rather than
+    // a fence, which ThreadSanitizer cannot follow.)
+    handoverMeeting.fetch_add(1, std::memory_order_acq_rel);
     if (handovers.empty() || !access.tryTakeToken()) return;
   }
 }
@@ -331,10 +377,7 @@ void Instrument::afterChange(const ChangeRequest& request) {
     case ChangeKind::records:
       editorAfterRefresh(RepaintRule::addOne);
       break;
-    case ChangeKind::soundDesign:
-      // A host may read the parameters back from within.
-      noteToHost(HostNote::updateDisplay, 0, 0.0f);
-      break;
+    case ChangeKind::soundDesign:  // the host is told once the change is done
     case ChangeKind::rate:
     case ChangeKind::reset:
       break;

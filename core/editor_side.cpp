@@ -92,13 +92,14 @@ void Instrument::payOwedEditorWork() {
 // A read-back's store: paramCache[index] takes the value read.
 void Instrument::storeParamCache(int32_t index, float value) {
   if (core.paramCache == nullptr || index < 0 || index >= kNumParameters) return;
-  if (onAudioThread() && !tryLockEditor()) {
+  const bool audio = onAudioThread();
+  if (audio && !tryLockEditor()) {
     owedValues[index].store(value, std::memory_order_relaxed);
     owedMarking.fetch_and(~bitOf(index), std::memory_order_acq_rel);
     owedStores.fetch_or(bitOf(index), std::memory_order_release);
     return;
   }
-  if (!onAudioThread()) lockEditor();
+  if (!audio) lockEditor();
   core.paramCache[index] = value;
   unlockEditor();
 }
@@ -107,13 +108,14 @@ void Instrument::storeParamCache(int32_t index, float value) {
 // the controls that show it are marked for the next repaint.
 void Instrument::editorAfterParameter(int32_t index, float value) {
   if (core.paramCache == nullptr || index < 0 || index >= kNumParameters) return;
-  if (onAudioThread() && !tryLockEditor()) {
+  const bool audio = onAudioThread();
+  if (audio && !tryLockEditor()) {
     owedValues[index].store(value, std::memory_order_relaxed);
     owedMarking.fetch_or(bitOf(index), std::memory_order_acq_rel);
     owedStores.fetch_or(bitOf(index), std::memory_order_release);
     return;
   }
-  if (!onAudioThread()) lockEditor();
+  if (!audio) lockEditor();
   if (value != core.paramCache[index]) {
     core.paramCache[index] = value;
     markParameterControls(editorState, index);
@@ -124,7 +126,8 @@ void Instrument::editorAfterParameter(int32_t index, float value) {
 // After a program or chunk changed: every parameter read again, and the open
 // editor repainted whole.
 void Instrument::editorAfterRefresh(RepaintRule rule) {
-  if (onAudioThread() && !tryLockEditor()) {
+  const bool audio = onAudioThread();
+  if (audio && !tryLockEditor()) {
     owedRefresh.store(true, std::memory_order_release);
     if (rule == RepaintRule::setToOne) {
       owedRepaints.store(0, std::memory_order_relaxed);
@@ -134,7 +137,7 @@ void Instrument::editorAfterRefresh(RepaintRule rule) {
     }
     return;
   }
-  if (!onAudioThread()) lockEditor();
+  if (!audio) lockEditor();
   refreshParamCacheLocked();
   repaintLocked(rule);
   unlockEditor();

@@ -21,7 +21,8 @@
 // next stretch); from a thread that is still building one, it cannot, and
 // hands its request to that thread through a queue, to be finished there (it
 // then acts a block or so later, as a call that raced with another thread's
-// may).
+// may). "The audio thread" is every thread that made one of the latest
+// process calls: hosts render on pools of threads.
 #pragma once
 
 #include <atomic>

@@ -9,7 +9,10 @@ namespace corvane {
 void HostViewCell::publish(const HostView& view) {
   const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
   const uint32_t next = (sequence >> 1) + 1;
-  sequence_.store(2 * next - 1, std::memory_order_relaxed);
+  // A release store too: a reader that finds it reads the copy the last
+  // publication wrote, which may have been made on another thread, and must
+  // see all of that copy's words.
+  sequence_.store(2 * next - 1, std::memory_order_release);
   // Each word a release store, so that a reader who sees it sees the odd
   // sequence above too (no fence: ThreadSanitizer models none).
   uint32_t word = 0;

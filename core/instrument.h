@@ -156,6 +156,13 @@ class Instrument : public EditorHost {
   // null: those samples are computed and dropped), cutting the block at the
   // queued events and handling each at its frame; the queue is empty after.
   void process(float** outputs, int32_t frames);
+  // Called first in a format's audio-thread entry that may change state
+  // before it renders (an LV2 run, a CLAP process): this thread is the audio
+  // thread from here, so those changes never wait for a block it would run.
+  void noteAudioThread();
+  // A thread that made one of this many latest process calls still counts as
+  // the audio thread (a host's pool of render threads).
+  static constexpr uint32_t kAudioThreadRecentCalls = 256;
   // Entries waiting, and room for entries (tests and diagnostics).
   int32_t queuedEventCount() const { return eventCount; }
   int32_t queueCapacity() const { return eventCapacity; }
@@ -290,9 +297,10 @@ class Instrument : public EditorHost {
 
   // A request of kind with nothing else to carry (no chunk bytes, no lines).
   static ChangeRequest requestOf(ChangeKind kind, int32_t index, float value);
-  void change(const ChangeRequest& request);
+  // False when the request was dropped (see changeFromAudio).
+  bool change(const ChangeRequest& request);
   void changeFromControl(const ChangeRequest& request);
-  void changeFromAudio(ChangeRequest request, bool inProcess);
+  bool changeFromAudio(ChangeRequest request, bool inProcess);
   void drainHandovers(Lander lander);
   void runChange(const ChangeRequest& request, Lander lander);
   void buildChange(const ChangeRequest& request, PendingChange& pending);
@@ -302,6 +310,7 @@ class Instrument : public EditorHost {
   void setUpRate(float rate, bool keepLiveFilters);
   void afterChange(const ChangeRequest& request);
   bool onAudioThread() const;
+  bool wasRecentAudioThread(uintptr_t mark) const;
   static uintptr_t thisThreadMark();
   bool copyToSlot(ChangeRequest& request);
 
@@ -355,6 +364,19 @@ class Instrument : public EditorHost {
 
   // The audio thread: the one that made the latest process call.
   std::atomic<uintptr_t> audioThread{0};
+  // Hosts that render on a pool of threads call process from any of them, and
+  // each may change state right before its block: every thread that made one
+  // of the latest process calls counts as the audio thread, so it never waits
+  // for a block it would render itself.
+  struct AudioThreadSeen {
+    std::atomic<uintptr_t> mark{0};
+    std::atomic<uint32_t> call{0};
+  };
+  static constexpr int kAudioThreadsKept = 16;
+  AudioThreadSeen audioThreads[kAudioThreadsKept];
+  std::atomic<uint32_t> processCalls{0};
+  // Where a hand-over and a token holder's release meet (drainHandovers).
+  std::atomic<uint32_t> handoverMeeting{0};
   // Threads other than the audio thread queue here for the change token.
   std::mutex controlTurn;
   // The change on its way to the audio thread: posted by the thread that

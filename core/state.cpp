@@ -78,8 +78,8 @@ int32_t Instrument::loadState(StateKind kind, const void* data, int32_t byteSize
   request.tail = bytes + static_cast<size_t>(whole) * kRecordSize;
   request.tailSize = byteSize - whole * kRecordSize;
   request.programToSelect = kind == StateKind::bank ? programToSelect : -1;
-  change(request);
-  return byteSize;
+  // Refused as well when an audio-thread load finds no room to wait in.
+  return change(request) ? byteSize : 0;
 }
 
 }  // namespace corvane

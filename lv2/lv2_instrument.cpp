@@ -115,6 +115,7 @@ void Lv2Instrument::queueEvents() {
 }
 
 void Lv2Instrument::run(uint32_t frames) {
+  noteAudioThread();
   applyControls();
   queueEvents();
   if (reloadAsked) {

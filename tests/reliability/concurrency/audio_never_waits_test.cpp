@@ -8,12 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "editor/editor_host.h"
 #include "engine/engine.h"
 #include "plugin_harness.h"
 #include "shell/quv_vst.h"
+#include "tests/support/scratch_folder.h"
 
 namespace corvane {
 namespace {
@@ -116,8 +120,10 @@ TEST_F(AudioNeverWaits, ChangesFromOtherThreadsLandAtTheNextStretch) {
       blocks.fetch_add(1);
     }
   });
-  // From here this thread is another thread, and the other one the audio thread.
-  while (blocks.load() < 2) std::this_thread::yield();
+  // From here this thread is another thread, and the other one the audio
+  // thread: this one's block in SetUp is no longer among the latest.
+  while (blocks.load() < static_cast<int>(Instrument::kAudioThreadRecentCalls))
+    std::this_thread::yield();
   for (int program : {3, 12, 0}) {
     plugin->setProgram(program);
     char name[64];
@@ -143,6 +149,124 @@ TEST_F(AudioNeverWaits, AnIdleHostsChangesStillLand) {
   other.join();
   EXPECT_EQ(plugin->currentProgram(), 12);
   EXPECT_EQ(plugin->core.engine->currentProgram, &plugin->core.engine->programs[12]);
+}
+
+// Hosts that render on a pool of threads: the next block may run on another
+// worker, which may change state right before it (automation, an LV2 run's
+// controls). That worker must not wait for a block it would render itself,
+// whether it played for this instance before or says it is the audio thread
+// as the LV2 and CLAP entries do.
+TEST(AudioThreadMoves, AWorkerChangesStateBeforeItsBlockWithoutWaiting) {
+  for (const bool announces : {false, true}) {
+    SCOPED_TRACE(announces ? "a worker that says so" : "a worker that played before");
+    FuzzHost host;
+    auto* plugin = static_cast<quvVst*>(host.object());
+    host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    host.dispatch(vst::effMainsChanged, 0, 1);
+    host.sendMidi(0x90, 60, 100);
+    std::atomic<int> turn{0};
+    double changeMs = 0.0;
+    std::thread first([&] {
+      while (turn != 1) std::this_thread::yield();
+      for (int b = 0; b < 10; ++b) host.render(kFrames);
+      turn = 2;
+    });
+    std::thread second([&] {
+      if (!announces) host.render(kFrames);
+      turn = 1;
+      while (turn != 2) std::this_thread::yield();
+      const Clock::time_point start = Clock::now();
+      if (announces) plugin->noteAudioThread();
+      host.effect->setParameter(host.effect, 5, 0.3f);
+      changeMs = millisecondsSince(start);
+      host.render(kFrames);
+    });
+    first.join();
+    second.join();
+    // Waiting for itself, it would wait until the host looked idle (20 ms).
+    EXPECT_LT(changeMs, 15.0);
+    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.3f);
+  }
+}
+
+// The worker that rendered the last block reads a value back while the next
+// block starts on another worker: the read decides once whether it is on the
+// audio thread, and never waits on a flag it took itself.
+TEST(AudioThreadMoves, AReadBackAsTheNextBlockStartsElsewhereReturns) {
+  FuzzHost host;
+  host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  host.dispatch(vst::effMainsChanged, 0, 1);
+  std::atomic<int> go{1};
+  std::atomic<bool> stop{false};
+  std::atomic<long> reads{0};
+  const auto worker = [&](int me) {
+    while (!stop) {
+      while (go.load() != me && !stop) std::this_thread::yield();
+      if (stop) break;
+      host.render(32);
+      go.store(3 - me);
+      host.effect->getParameter(host.effect, 2);
+      reads.fetch_add(1);
+    }
+  };
+  std::thread a(worker, 1), b(worker, 2);
+  const Clock::time_point start = Clock::now();
+  long last = -1;
+  Clock::time_point moved = start;
+  while (millisecondsSince(start) < 1000.0 && millisecondsSince(moved) < 500.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long now = reads.load();
+    if (now != last) {
+      last = now;
+      moved = Clock::now();
+    }
+  }
+  if (millisecondsSince(moved) >= 500.0) {
+    // A worker spins for ever: joining it would hang the test.
+    ADD_FAILURE() << "a worker waits on the editor flag it holds, after " << reads << " reads";
+    std::_Exit(1);
+  }
+  stop = true;
+  a.join();
+  b.join();
+}
+
+// A host that answers the display update after a sound-design load by
+// setting a parameter, on the same thread, from within: the load has let
+// go of everything by then.
+vst::AEffect* answeringEffect = nullptr;
+
+intptr_t hostThatSetsOnUpdate(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  if (opcode == vst::audioMasterVersion) return vst::kVstVersion;
+  if (opcode == vst::audioMasterUpdateDisplay && answeringEffect != nullptr)
+    answeringEffect->setParameter(answeringEffect, 0, 0.5f);
+  return 0;
+}
+
+TEST(AudioNeverWaitsReentry, AHostMayChangeStateFromTheDisplayUpdate) {
+  quvVst plugin(hostThatSetsOnUpdate);
+  answeringEffect = plugin.getAeffect();
+  { std::ofstream(testing::scratchPath("debug.txt")) << "1\n2\n3\n"; }
+  const std::string modulePath = testing::scratchPath("Corvane.so");
+  plugin.core.modulePath = modulePath.c_str();
+  std::atomic<bool> done{false};
+  std::thread gui([&] {
+    quvVst::loadSoundDesignFile(&plugin.core, kTitleControlIndex, kMessageLeftButtonUp,
+                                &plugin.core);
+    done = true;
+  });
+  const Clock::time_point start = Clock::now();
+  while (!done && millisecondsSince(start) < 3000.0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!done) {
+    ADD_FAILURE() << "the load never returns";
+    std::_Exit(1);
+  }
+  gui.join();
+  answeringEffect = nullptr;
+  quvVst alone(hostThatSetsOnUpdate);
+  alone.setParameter(0, 0.5f);
+  EXPECT_FLOAT_EQ(plugin.getParameter(0), alone.getParameter(0));
 }
 
 }  // namespace
