@@ -51,6 +51,7 @@
 #include "editor/editor_host.h"
 #include "engine/engine.h"
 #include "shell/quv_vst.h"
+#include "tests/support/vst_events.h"
 
 namespace {
 
@@ -337,22 +338,9 @@ void runRole(Rig& rig, Role role) {
 }
 
 void holdChord(vst::AEffect* effect) {
-  std::vector<vst::VstMidiEvent> notes;
-  for (int note : kHeldNotes) {
-    vst::VstMidiEvent event{};
-    event.type = vst::kVstMidiType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = static_cast<char>(0x90);
-    event.midiData[1] = static_cast<char>(note);
-    event.midiData[2] = 100;
-    notes.push_back(event);
-  }
-  std::vector<unsigned char> storage(sizeof(vst::VstEvents) + notes.size() * sizeof(void*));
-  auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
-  list->numEvents = static_cast<int32_t>(notes.size());
-  for (size_t i = 0; i < notes.size(); ++i)
-    list->events[i] = reinterpret_cast<vst::VstEvent*>(&notes[i]);
-  effect->dispatcher(effect, vst::effProcessEvents, 0, 0, list, 0.0f);
+  corvane::testing::EventList chord;
+  for (int note : kHeldNotes) chord.midi(0, 0x90, note, 100);
+  effect->dispatcher(effect, vst::effProcessEvents, 0, 0, chord.get(), 0.0f);
 }
 
 // Runs one scenario; false (with `why`) when the audio thread could not be

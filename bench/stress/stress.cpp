@@ -28,6 +28,7 @@
 
 #include "engine/engine.h"
 #include "shell/quv_vst.h"
+#include "tests/support/vst_events.h"
 
 namespace {
 
@@ -90,22 +91,9 @@ bool raiseToRealTime() {
 }
 
 void holdChord(vst::AEffect* effect) {
-  std::vector<vst::VstMidiEvent> notes;
-  for (int note : kHeldNotes) {
-    vst::VstMidiEvent e{};
-    e.type = vst::kVstMidiType;
-    e.byteSize = sizeof e;
-    e.midiData[0] = static_cast<char>(0x90);
-    e.midiData[1] = static_cast<char>(note);
-    e.midiData[2] = 100;
-    notes.push_back(e);
-  }
-  std::vector<unsigned char> storage(sizeof(vst::VstEvents) + notes.size() * sizeof(void*));
-  auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
-  list->numEvents = static_cast<int32_t>(notes.size());
-  vst::VstEvent** slots = list->events;
-  for (size_t i = 0; i < notes.size(); ++i) slots[i] = reinterpret_cast<vst::VstEvent*>(&notes[i]);
-  effect->dispatcher(effect, vst::effProcessEvents, 0, 0, list, 0.0f);
+  corvane::testing::EventList chord;
+  for (int note : kHeldNotes) chord.midi(0, 0x90, note, 100);
+  effect->dispatcher(effect, vst::effProcessEvents, 0, 0, chord.get(), 0.0f);
 }
 
 PhaseFigures runPhase(double seconds, bool withPrograms, bool realTime) {
